@@ -1,0 +1,4 @@
+// The main window arrives here.
+namespace {
+[[maybe_unused]] int placeholder;
+}

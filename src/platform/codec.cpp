@@ -1,0 +1,250 @@
+#include "platform/codec.h"
+
+#include <QList>
+#include <QStringDecoder>
+
+#include <vector>
+#include <iconv.h>
+
+namespace codec {
+namespace {
+
+class Iconv final {
+public:
+    Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (valid())
+            iconv_close(m_cd);
+    }
+    Iconv(const Iconv &) = delete;
+    Iconv &operator=(const Iconv &) = delete;
+
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    void reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
+
+    // Converts one unit; returns false when iconv rejects it.
+    bool convert(const char *in, size_t inLen, QByteArray &out)
+    {
+        char buffer[16];
+        char *inPtr = const_cast<char *>(in);
+        char *outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(m_cd, &inPtr, &inLen, &outPtr, &outLeft);
+        if (rc == static_cast<size_t>(-1) || inLen != 0) {
+            reset();
+            return false;
+        }
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+bool isLeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Both directions as tables built once from iconv, so that converting megabytes costs a lookup
+// per character instead of an iconv call. Only the Basic Multilingual Plane can be in CP932.
+struct Tables {
+    std::vector<char16_t> decode;  // CP932 code (one byte, or lead << 8 | trail) -> UTF-16; 0 = invalid
+    std::vector<quint16> encode;   // UTF-16 unit -> CP932 code; 0 = not held (U+0000 is handled apart)
+
+    Tables() : decode(65536, 0), encode(65536, 0)
+    {
+        Iconv dec("UTF-16LE", "CP932");
+        Iconv enc("CP932", "UTF-16LE");
+        auto learn = [&](quint16 code, const char *bytes, size_t len) {
+            QByteArray out;
+            if (!dec.convert(bytes, len, out) || out.size() != 2)
+                return;
+            const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+            decode[code] = u;
+            if (encode[u] == 0) {
+                QByteArray back;
+                const char units[2] = {out[0], out[1]};
+                if (enc.convert(units, 2, back) && !back.isEmpty())
+                    encode[u] = back.size() == 1 ? static_cast<unsigned char>(back[0])
+                                                 : static_cast<quint16>((static_cast<unsigned char>(back[0]) << 8) | static_cast<unsigned char>(back[1]));
+            }
+        };
+        for (int c = 1; c < 256; ++c) {
+            if (isLeadByte(static_cast<unsigned char>(c)))
+                continue;
+            const char b = static_cast<char>(c);
+            learn(static_cast<quint16>(c), &b, 1);
+        }
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const char b[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                learn(static_cast<quint16>((lead << 8) | trail), b, 2);
+            }
+        }
+    }
+};
+
+const Tables &tables()
+{
+    static const Tables t;
+    return t;
+}
+
+// CP932 code of one code point, 0 when it cannot be held (U+0000 maps to byte 0 by the caller).
+quint16 codeOf(char32_t cp)
+{
+    if (cp < 0x80)
+        return static_cast<quint16>(cp);
+    if (cp > 0xFFFF)
+        return 0;
+    return tables().encode[cp];
+}
+
+} // namespace
+
+QByteArray toCp932(const QString &text, bool *ok)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    bool allHeld = true;
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = d[i].unicode();
+        if (cp < 0x80) {
+            out.append(static_cast<char>(cp));
+            continue;
+        }
+        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(d[i], d[i + 1]);
+            ++i;
+        }
+        const quint16 code = codeOf(cp);
+        if (code == 0) {
+            out.append('?');
+            allHeld = false;
+        } else if (code > 0xFF) {
+            out.append(static_cast<char>(code >> 8));
+            out.append(static_cast<char>(code & 0xFF));
+        } else {
+            out.append(static_cast<char>(code));
+        }
+    }
+    if (ok)
+        *ok = allHeld;
+    return out;
+}
+
+QString fromCp932(const QByteArray &bytes)
+{
+    const Tables &t = tables();
+    QString out;
+    out.reserve(bytes.size());
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = data[i];
+        if (c < 0x80) {
+            out.append(QChar(c));
+            ++i;
+        } else if (isLeadByte(c) && i + 1 < n && t.decode[(c << 8) | data[i + 1]] != 0) {
+            out.append(QChar(t.decode[(c << 8) | data[i + 1]]));
+            i += 2;
+        } else if (!isLeadByte(c) && t.decode[c] != 0) {
+            out.append(QChar(t.decode[c]));
+            ++i;
+        } else {
+            out.append(QChar(QChar::ReplacementCharacter));
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool cp932CanHold(const QString &text)
+{
+    bool ok = true;
+    toCp932(text, &ok);
+    return ok;
+}
+
+namespace {
+int codePointLength(char32_t cp)
+{
+    const quint16 code = codeOf(cp);
+    if (cp < 0x80)
+        return 1;
+    return (code == 0 || code > 0xFF) ? 2 : 1;
+}
+} // namespace
+
+int cp932Length(const QString &text)
+{
+    int length = 0;
+    for (const char32_t cp : text.toUcs4())
+        length += codePointLength(cp);
+    return length;
+}
+
+QString cp932Truncate(const QString &text, int maxBytes)
+{
+    int length = 0;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t cp = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const int l = codePointLength(cp);
+        if (length + l > maxBytes)
+            break;
+        length += l;
+        i += pair ? 2 : 1;
+        end = i;
+    }
+    return text.left(end);
+}
+
+TextEncoding chooseWriteEncoding(const QString &text)
+{
+    return cp932CanHold(text) ? TextEncoding::Cp932 : TextEncoding::Utf8Bom;
+}
+
+QByteArray encodeForWrite(const QString &text)
+{
+    bool ok = true;
+    QByteArray bytes = toCp932(text, &ok);
+    if (ok)
+        return bytes;
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+bool hasUtf8Bom(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF");
+}
+
+QString decodeText(const QByteArray &bytes)
+{
+    if (hasUtf8Bom(bytes))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    bool nonAscii = false;
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            nonAscii = true;
+            break;
+        }
+    }
+    if (nonAscii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return decoded;
+    }
+    return fromCp932(bytes);
+}
+
+} // namespace codec
