@@ -1,1 +1,61 @@
-int main() { return 0; }
+#include "app/tquillora.h"
+#include "platform/appwindow.h"
+#include "platform/clock.h"
+#include "platform/dialogservice.h"
+#include "platform/fonts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+bool displayAvailable()
+{
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
+        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+// The one argument may arrive still in double quotes (as a new instance's command line has it).
+QString documentArgument(const QStringList &arguments)
+{
+    QString arg = arguments.value(1);
+    if (arg.size() >= 2 && arg.startsWith(u'"') && arg.endsWith(u'"'))
+        arg = arg.mid(1, arg.size() - 2);
+    return arg;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "quillora: no display found (DISPLAY is not set).\n"
+                     "Start it on a virtual display instead:\n"
+                     "  xvfb-run -a %s [document]\n",
+                     argv[0]);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    fonts::installJapaneseSubstitutions();
+    ApplicationWindow::instance().setTitle(QStringLiteral("ぱるもん\u3000Quillora"));
+    try {
+        QtDialogService dialogs;
+        SystemClock clock;
+        QuilloraServices services;
+        services.dialogs = &dialogs;
+        services.clock = &clock;
+        services.executablePath = QCoreApplication::applicationFilePath();
+        const QString document = documentArgument(QCoreApplication::arguments());
+        if (!document.isEmpty())
+            services.arguments << document;
+        TQuillora window(services);
+        window.show();
+        app.exec();
+    } catch (const std::exception &error) {
+        QMessageBox::critical(nullptr, ApplicationWindow::instance().title(), QString::fromLocal8Bit(error.what()));
+    }
+    return 0;
+}

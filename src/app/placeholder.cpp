@@ -1,4 +1,0 @@
-// The main window arrives here.
-namespace {
-[[maybe_unused]] int placeholder;
-}

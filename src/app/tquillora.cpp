@@ -1,0 +1,413 @@
+#include "app/tquillora.h"
+
+#include "app/tver.h"
+#include "platform/appwindow.h"
+#include "platform/dialogservice.h"
+#include "platform/errors.h"
+#include "platform/helpviewer.h"
+#include "platform/numbers.h"
+#include "platform/richedit.h"
+#include "platform/wincolor.h"
+#include "ui_tquillora.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
+
+TQuillora *TQuillora::Quillora = nullptr;
+
+TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TQuillora>()), m_services(services)
+{
+    ui->setupUi(this);
+    Quillora = this;
+    Memo1 = ui->Memo1;
+    ShadowMemo = ui->ShadowMemo;
+    FileMenuBar = ui->FileMenuBar;
+    FontName = ui->FontName;
+    FontSize = ui->FontSize;
+    UpDown1 = ui->UpDown1;
+    BoldButton = ui->BoldButton;
+    ItalicButton = ui->ItalicButton;
+    UnderlineButton = ui->UnderlineButton;
+    MColorButtonClick = ui->MColorButtonClick;
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
+    // The start place is the outer frame's (with no window manager the two coincide).
+    move(67, 113);
+    resize(435, 300);
+    // A press on the toolbar panel is the panel's own, not the window's: it must not move it.
+    FileMenuBar->setAttribute(Qt::WA_NoMousePropagation);
+    QPalette black = ShadowMemo->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    ShadowMemo->setPalette(black);
+    ShadowMemo->setMouseTracking(true);
+    ShadowMemo->hide();
+
+    buildPopupMenu();
+    loadBuiltInPictures();
+    connectHandlers();
+    connectToolbar();
+    connectSaver();
+
+    ApplicationWindow::instance().attach(this);
+    Timer1->start(1000);
+    runHandler([this] { FormCreate(); });
+}
+
+TQuillora::~TQuillora()
+{
+    if (Quillora == this)
+        Quillora = nullptr;
+}
+
+QAction *TQuillora::action(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
+
+QMenu *TQuillora::menu(const QString &name) const
+{
+    return findChild<QMenu *>(name);
+}
+
+bool TQuillora::runHandler(const std::function<void()> &handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const SilentAbort &) {
+        return false;
+    } catch (const AppError &error) {
+        dialogs().showError(this, error.message());
+        return false;
+    } catch (const std::exception &error) {
+        dialogs().showError(this, QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+}
+
+void TQuillora::buildPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [](QMenu *menu, const char *name, const QString &text) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    auto separator = [](QMenu *menu, const char *name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
+    auto submenu = [](QMenu *parent, const char *name, const QString &text) {
+        QMenu *menu = parent->addMenu(text);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+
+    QMenu *file = submenu(PopupMenu1, "MenuItem1", QStringLiteral("ファイル"));
+    item(file, "MenuItem2", QStringLiteral("新規作成"));
+    item(file, "MenuItem3", QStringLiteral("開く"));
+    QMenu *recent = submenu(file, "MenuItem4", QStringLiteral("開き直す"));
+    item(recent, "OldName11", QStringLiteral("なし"));
+    for (const char *name : {"OldName21", "OldName31", "OldName41", "OldName51"})
+        item(recent, name, QString::fromLatin1(name))->setVisible(false);
+    separator(file, "MenuItem5");
+    item(file, "MenuItem6", QStringLiteral("上書き保存"));
+    item(file, "MenuItem7", QStringLiteral("名前を付けて保存"));
+
+    QMenu *edit = submenu(PopupMenu1, "K8", QStringLiteral("編集"));
+    item(edit, "K11", QStringLiteral("元に戻す"));
+    separator(edit, "N9");
+    item(edit, "K12", QStringLiteral("切り取り"));
+    item(edit, "K13", QStringLiteral("コピー"));
+    item(edit, "K14", QStringLiteral("貼り付け"));
+    separator(edit, "N10");
+    item(edit, "K9", QStringLiteral("文字フォント"));
+
+    separator(PopupMenu1, "N8");
+    QAction *custMenu = item(PopupMenu1, "CustMenu", QStringLiteral("ﾒﾆｭｰ表示切替"));
+    QFont bold = custMenu->font();
+    bold.setBold(true); // the menu's default item
+    custMenu->setFont(bold);
+    PopupMenu1->setDefaultAction(custMenu);
+    for (QAction *a : {custMenu, item(PopupMenu1, "ToolBar2", QStringLiteral("ﾂｰﾙﾊﾞｰ表示切替")),
+                       item(PopupMenu1, "waku1", QStringLiteral("ﾌｫｰﾑ表示切替"))}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    separator(PopupMenu1, "MenuItem8");
+    item(PopupMenu1, "MenuItem9", QStringLiteral("文書設定"));
+    separator(PopupMenu1, "N5");
+    item(PopupMenu1, "Exit2", QStringLiteral("終了（&X）"));
+
+    connect(Memo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(Memo1->viewport()->mapToGlobal(pos)); });
+}
+
+void TQuillora::connectHandlers()
+{
+    // One handler serves a main-menu item and its context-menu twin.
+    auto bind = [this](std::initializer_list<const char *> names, void (TQuillora::*handler)()) {
+        for (const char *name : names) {
+            QAction *a = action(QString::fromLatin1(name));
+            Q_ASSERT(a);
+            connect(a, &QAction::triggered, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+        }
+    };
+    bind({"New1", "MenuItem2"}, &TQuillora::New1Click);
+    bind({"Open1", "MenuItem3"}, &TQuillora::Open1Click);
+    bind({"Save1", "MenuItem6"}, &TQuillora::Save1Click);
+    bind({"SaveAs1", "MenuItem7"}, &TQuillora::SaveAs1Click);
+    bind({"Exit1", "Exit2"}, &TQuillora::Exit1Click);
+    bind({"Undo1", "K11"}, &TQuillora::Undo1Click);
+    bind({"Cut1", "K12"}, &TQuillora::Cut1Click);
+    bind({"Copy1", "K13"}, &TQuillora::Copy1Click);
+    bind({"Paste1", "K14"}, &TQuillora::Paste1Click);
+    bind({"K7", "K9"}, &TQuillora::K7Click);
+    bind({"K2"}, &TQuillora::K2Click);
+    bind({"K3", "MenuItem9"}, &TQuillora::K3Click);
+    bind({"CustMenu1", "CustMenu"}, &TQuillora::CustMenu1Click);
+    bind({"ToolBar1", "ToolBar2"}, &TQuillora::ToolBar1Click);
+    bind({"waku2", "waku1"}, &TQuillora::waku2Click);
+    bind({"K6"}, &TQuillora::K6Click);
+    bind({"About1"}, &TQuillora::About1Click);
+
+    const char *recentItems[5][2] = {{"OldName1", "OldName11"}, {"OldName2", "OldName21"}, {"OldName3", "OldName31"},
+                                     {"OldName4", "OldName41"}, {"OldName5", "OldName51"}};
+    for (int k = 0; k < 5; ++k) {
+        for (const char *name : recentItems[k]) {
+            connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
+                    [this, k] { runHandler([this, k] { OldNameClick(k + 1); }); });
+        }
+    }
+    for (const char *name : {"File1", "MenuItem1"})
+        connect(menu(QString::fromLatin1(name)), &QMenu::aboutToShow, this, [this] { runHandler([this] { File1Click(); }); });
+
+    // The toggle and edit actions are reachable by their shortcuts while the menu bar is hidden.
+    for (const char *name : {"New1", "Open1", "Save1"})
+        addAction(action(QString::fromLatin1(name)));
+
+    connect(Memo1, &RichEdit::keyDown, this, [this] { runHandler([this] { Memo1KeyDown(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
+}
+
+void TQuillora::loadBuiltInPictures()
+{
+    for (int i = 1; i <= 7; ++i)
+        Image[static_cast<size_t>(i)] = QImage(QStringLiteral(":/pictures/builtin%1.bmp").arg(i));
+}
+
+// ---- start-up ----
+
+void TQuillora::FormCreate()
+{
+    TicksPerMinute = 60;
+    Saver.TicksPerMinute = TicksPerMinute;
+    InitSaverState(Saver);
+    Memo1->clear();
+    Memo1->setPlainTextMode(false);
+    SetDocumentTitle(QStringLiteral("無題"));
+    DefFileName = QStringLiteral("無題.rtf");
+    FillFontList();
+    ShadowMemo->hide();
+    Memo1->setModified(false);
+    LoadStartupSettings();
+    Settings.CurBackColor = Startup.IniBackColor;
+    Memo1->setBackgroundColor(fromWinColor(numbers::leadingNumber(Settings.CurBackColor)));
+    LoadDocument(m_services.arguments.value(0));
+}
+
+void TQuillora::FormShow()
+{
+    if (FontSize->text() != Startup.IniFontSize)
+        FontSize->setText(Startup.IniFontSize); // runs FontSizeChange through the change signal
+    else
+        FontSizeChange();
+    applyTaskbar();
+}
+
+void TQuillora::FormActivate()
+{
+    Memo1->setFocus();
+}
+
+void TQuillora::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The frame toggle re-shows the window; only the first showing is the form's OnShow.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        runHandler([this] { FormShow(); });
+    }
+    ApplicationWindow::instance().reapply();
+}
+
+void TQuillora::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TQuillora::closeEvent(QCloseEvent *event)
+{
+    bool accept = false;
+    runHandler([&] { accept = FormCloseQuery(); });
+    if (accept)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TQuillora::Exit1Click()
+{
+    close();
+}
+
+void TQuillora::stopTimer()
+{
+    Timer1->setInterval(0);
+    Timer1->stop();
+}
+
+void TQuillora::restartTimer()
+{
+    Timer1->start(numbers::strictNumber(Settings.SaverIntrvalP));
+    ShadowMemo->hide();
+}
+
+void TQuillora::RunDialog(const std::function<QDialog *(QWidget *parent)> &create)
+{
+    stopTimer();
+    // Restarted however the dialog ends.
+    struct Restart {
+        TQuillora *window;
+        ~Restart() { window->restartTimer(); }
+    } restart{this};
+    std::unique_ptr<QDialog> dialog(create(this));
+    dialog->exec();
+}
+
+void TQuillora::K2Click()
+{
+}
+
+void TQuillora::K3Click()
+{
+}
+
+void TQuillora::About1Click()
+{
+    RunDialog([](QWidget *parent) { return new TVer(parent); });
+}
+
+void TQuillora::K6Click()
+{
+    // Non-modal, in its own window: the timer keeps running while help is open.
+    HelpViewer::showHelpTopics(QStringLiteral("Quill2.HLP"), this);
+}
+
+void TQuillora::Memo1KeyDown()
+{
+    NoteUserActivity();
+}
+
+// ---- window move: a left press on the window's own area drags the window ----
+
+void TQuillora::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QMainWindow::mousePressEvent(event);
+        return;
+    }
+    QWidget *under = childAt(event->position().toPoint());
+    const bool ownArea = !under || under == centralWidget() || under == ui->EditorArea;
+    if (!ownArea) {
+        QMainWindow::mousePressEvent(event);
+        return;
+    }
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    // No window manager to move us: follow the mouse until the button is released.
+    m_manualMove = true;
+    m_moveOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    event->accept();
+}
+
+void TQuillora::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_manualMove && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_moveOffset);
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void TQuillora::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_manualMove = false;
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+// ---- appearance toggles ----
+
+void TQuillora::CustMenu1Click()
+{
+    const bool v = !Settings.FileMenuOn;
+    action(QStringLiteral("CustMenu"))->setChecked(v);
+    action(QStringLiteral("CustMenu1"))->setChecked(v);
+    Settings.FileMenuOn = v;
+    // The menu bar stays attached; with its four menus hidden it offers nothing.
+    for (const char *name : {"File1", "Edit1", "K1", "KH1"})
+        menu(QString::fromLatin1(name))->menuAction()->setVisible(v);
+}
+
+void TQuillora::ToolBar1Click()
+{
+    const bool v = !Settings.ToolBar3;
+    FileMenuBar->setVisible(v);
+    action(QStringLiteral("ToolBar1"))->setChecked(v);
+    action(QStringLiteral("ToolBar2"))->setChecked(v);
+    Settings.ToolBar3 = v;
+}
+
+void TQuillora::waku2Click()
+{
+    const bool c = Settings.WindowWaku;
+    const QPoint place = frameGeometry().topLeft();
+    const QSize size = geometry().size();
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::FramelessWindowHint, c);
+    resize(size);
+    move(place);
+    if (wasVisible)
+        show();
+    action(QStringLiteral("waku1"))->setChecked(!c);
+    action(QStringLiteral("waku2"))->setChecked(!c);
+    Settings.WindowWaku = !c;
+}
+
+void TQuillora::applyTaskbar()
+{
+    ApplicationWindow::instance().setTaskbarButtonShown(Settings.TaskBar1);
+}
+
+void TQuillora::ResetDocumentSettings()
+{
+    Settings.resetSaverValues();
+    resetSaverPicture();
+    Settings.FileMenuOn = !Settings.FileMenuOn;
+    CustMenu1Click();
+    Settings.ToolBar3 = !Settings.ToolBar3;
+    ToolBar1Click();
+    Memo1->setWordWrap(Settings.TextRiturn);
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "saver/saverstate.h"
+#include "settings/documentsettings.h"
+#include "settings/startupsettings.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class Clock;
+class DialogService;
+class QAction;
+class QComboBox;
+class QDialog;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class QToolButton;
+class RichEdit;
+class UpDown;
+
+namespace Ui {
+class TQuillora;
+}
+
+// What the main window needs from outside: the dialogs, the clock, the per-user registry store,
+// the executable to start new instances with, and the command-line arguments.
+struct QuilloraServices {
+    DialogService *dialogs = nullptr;
+    Clock *clock = nullptr;
+    QString registryPath;
+    QString executablePath;
+    QStringList arguments; // the document path, if any, without enclosing quotes
+};
+
+// The one main window of a process: it owns the document editor, the saver panel, the timer,
+// the settings records and the window's own fields. Handlers keep the names the forms bind;
+// each is thin and calls plain code in the layers below.
+class TQuillora final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TQuillora(const QuilloraServices &services, QWidget *parent = nullptr);
+    ~TQuillora() override;
+
+    // The global reference through which the dialogs reach the main window.
+    static TQuillora *Quillora;
+
+    // ---- own fields ----
+    QString CurFileName;
+    QString DefFileName;
+    QString SettingsExt;
+    QString SettingsFileName;
+    std::array<QString, 7> RecentFiles; // entries 1..6; [0] unused
+    int TicksPerMinute = 0;
+    bool SyncingToolbar = false;
+
+    // ---- records ----
+    DocumentSettings Settings;
+    StartupSettings Startup;
+    SaverState Saver;
+    QString Position = QStringLiteral("1"); // slot being chosen in the picture-lists editor
+    QString OfSet = QStringLiteral("0");    // offset of the editor's four slots
+    // The seven built-in pictures; index 0 unused.
+    std::array<QImage, 8> Image;
+
+    // ---- controls ----
+    RichEdit *Memo1;
+    QFrame *ShadowMemo;
+    QFrame *FileMenuBar;
+    QComboBox *FontName;
+    QLineEdit *FontSize;
+    UpDown *UpDown1;
+    QToolButton *BoldButton;
+    QToolButton *ItalicButton;
+    QToolButton *UnderlineButton;
+    QToolButton *MColorButtonClick;
+    QTimer *Timer1;
+    QMenu *PopupMenu1;
+    QAction *action(const QString &name) const;
+    QMenu *menu(const QString &name) const;
+
+    DialogService &dialogs() const { return *m_services.dialogs; }
+    Clock &clock() const { return *m_services.clock; }
+    const QuilloraServices &services() const { return m_services; }
+
+    // Runs a handler the way the platform runs event handlers: an AppError ends it and is shown
+    // in the standard error box; a SilentAbort ends it quietly. Returns false when it ended early.
+    bool runHandler(const std::function<void()> &handler);
+
+    // ---- start-up and window (tquillora.cpp) ----
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void Exit1Click();
+    void K2Click();
+    void K3Click();
+    void About1Click();
+    void K6Click();
+    void Memo1KeyDown();
+    // Stops Timer1, runs the dialog modally, destroys it, restarts Timer1 and hides ShadowMemo.
+    void RunDialog(const std::function<QDialog *(QWidget *parent)> &create);
+    void stopTimer();
+    void restartTimer();
+
+    // ---- appearance toggles (tquillora.cpp) ----
+    void CustMenu1Click();
+    void ToolBar1Click();
+    void waku2Click();
+    void applyTaskbar();
+    void ResetDocumentSettings();
+
+    // ---- documents, settings file, startup settings, recent files (tquillora_files.cpp) ----
+    void SetDocumentTitle(const QString &path);
+    void LoadDocument(const QString &arg);
+    void New1Click();
+    void Open1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    bool FormCloseQuery();
+    void AskSaveChanges();
+    void LoadStartupSettings();
+    void ReadSettingsFile();
+    void WriteSettingsFile();
+    void File1Click();
+    void AddRecentFile(const QString &path);
+    void OldNameClick(int entry);
+
+    // ---- toolbar and edit commands (tquillora_toolbar.cpp) ----
+    void FillFontList();
+    void Memo1SelectionChange();
+    void BoldButtonClick();
+    void ItalicButtonClick();
+    void UnderlineButtonClick();
+    void MColorButtonClickClick();
+    void FontSizeChange();
+    void FontNameChange();
+    void K7Click();
+    void Undo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+
+    // ---- saver (tquillora_saver.cpp) ----
+    void Timer1Timer();
+    void NoteUserActivity();
+    void ShadowMemoMouseMove();
+    // Gives the saver's slide picture the built-in picture 1 (part of the settings reset).
+    void resetSaverPicture();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void buildPopupMenu();
+    void connectHandlers();
+    void connectToolbar();
+    void connectSaver();
+    void loadBuiltInPictures();
+
+    std::unique_ptr<Ui::TQuillora> ui;
+    QuilloraServices m_services;
+    bool m_shownOnce = false;
+    bool m_manualMove = false;
+    QPoint m_moveOffset;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TVer;
+}
+
+// The About box.
+class TVer final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TVer(QWidget *parent = nullptr);
+    ~TVer() override;
+
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TVer> ui;
+};

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <variant>
+
+class QWidget;
+
+// Every modal message box and common dialog goes through this one interface, so that tests can
+// replace the real dialogs with scripted answers.
+enum class MessageButtons { Ok, YesNoCancel };
+enum class MessageIcon { None, Information, Question, Warning, Error };
+enum class MessageAnswer { Ok, Yes, No, Cancel };
+
+// A file dialog set up the Windows way: filter "description|patterns|description|patterns…",
+// filter indexes counted from 1, and per filter the extension a typed name without one gets.
+struct FileDialogSetup {
+    QString filter;
+    int filterIndex = 1;
+    QString defaultExt;          // for the open dialog
+    QStringList filterExtensions; // for the save dialog: extension (without dot) per filter
+    QString fileName;            // what the file name box starts with
+    bool promptOverwrite = false;
+    bool promptCreate = false;
+};
+
+struct FileChoice {
+    QString path;
+    int filterIndex = 1;
+};
+
+struct FontChoice {
+    QString family;
+    int pointSize = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QColor color;
+};
+
+// Qt file name filters ("RTF (*.rtf);;Text (*.txt)") from a Windows filter text.
+QStringList qtNameFilters(const QString &windowsFilter);
+// Appends "." + ext when the file name part of path has no extension.
+QString withDefaultExtension(const QString &path, const QString &ext);
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+
+    virtual MessageAnswer message(QWidget *owner, const QString &text, const QString &caption, MessageButtons buttons,
+                                  MessageIcon icon) = 0;
+    // The standard error box of an error that ended a handler.
+    virtual void showError(QWidget *owner, const QString &text) = 0;
+    virtual std::optional<FileChoice> openFile(QWidget *owner, const FileDialogSetup &setup) = 0;
+    virtual std::optional<FileChoice> saveFile(QWidget *owner, const FileDialogSetup &setup) = 0;
+    virtual std::optional<QColor> chooseColor(QWidget *owner, const QColor &initial) = 0;
+    virtual std::optional<FontChoice> chooseFont(QWidget *owner, const FontChoice &initial) = 0;
+    // A picture file chooser with a preview; returns the full path.
+    virtual std::optional<QString> choosePicture(QWidget *owner, const QString &filter) = 0;
+};
+
+// The real dialogs.
+class QtDialogService final : public DialogService {
+public:
+    MessageAnswer message(QWidget *owner, const QString &text, const QString &caption, MessageButtons buttons,
+                          MessageIcon icon) override;
+    void showError(QWidget *owner, const QString &text) override;
+    std::optional<FileChoice> openFile(QWidget *owner, const FileDialogSetup &setup) override;
+    std::optional<FileChoice> saveFile(QWidget *owner, const FileDialogSetup &setup) override;
+    std::optional<QColor> chooseColor(QWidget *owner, const QColor &initial) override;
+    std::optional<FontChoice> chooseFont(QWidget *owner, const FontChoice &initial) override;
+    std::optional<QString> choosePicture(QWidget *owner, const QString &filter) override;
+};
+
+// Answers from a script, recording every request. A request with no scripted answer left is a
+// test fault: it is recorded and answered with Cancel / no choice.
+class ScriptedDialogService final : public DialogService {
+public:
+    struct Request {
+        enum class Kind { Message, Error, OpenFile, SaveFile, Color, Font, Picture } kind;
+        QString text;     // message text, error text
+        QString caption;  // message caption
+        MessageButtons buttons = MessageButtons::Ok;
+        MessageIcon icon = MessageIcon::None;
+        FileDialogSetup file;
+        QColor color;
+        FontChoice font;
+        QString filter;
+    };
+
+    void answerMessage(MessageAnswer answer) { m_messages.push_back(answer); }
+    void answerOpenFile(std::optional<FileChoice> choice) { m_openFiles.push_back(std::move(choice)); }
+    void answerSaveFile(std::optional<FileChoice> choice) { m_saveFiles.push_back(std::move(choice)); }
+    void answerColor(std::optional<QColor> color) { m_colors.push_back(color); }
+    void answerFont(std::optional<FontChoice> font) { m_fonts.push_back(std::move(font)); }
+    void answerPicture(std::optional<QString> path) { m_pictures.push_back(std::move(path)); }
+
+    const std::vector<Request> &requests() const { return m_requests; }
+    std::vector<Request> requestsOf(Request::Kind kind) const;
+    QStringList errors() const;
+    void clearRequests() { m_requests.clear(); }
+    int unansweredRequests() const { return m_unanswered; }
+
+    MessageAnswer message(QWidget *owner, const QString &text, const QString &caption, MessageButtons buttons,
+                          MessageIcon icon) override;
+    void showError(QWidget *owner, const QString &text) override;
+    std::optional<FileChoice> openFile(QWidget *owner, const FileDialogSetup &setup) override;
+    std::optional<FileChoice> saveFile(QWidget *owner, const FileDialogSetup &setup) override;
+    std::optional<QColor> chooseColor(QWidget *owner, const QColor &initial) override;
+    std::optional<FontChoice> chooseFont(QWidget *owner, const FontChoice &initial) override;
+    std::optional<QString> choosePicture(QWidget *owner, const QString &filter) override;
+
+private:
+    template <typename T> T next(std::deque<T> &queue, T fallback);
+
+    std::vector<Request> m_requests;
+    std::deque<MessageAnswer> m_messages;
+    std::deque<std::optional<FileChoice>> m_openFiles;
+    std::deque<std::optional<FileChoice>> m_saveFiles;
+    std::deque<std::optional<QColor>> m_colors;
+    std::deque<std::optional<FontChoice>> m_fonts;
+    std::deque<std::optional<QString>> m_pictures;
+    int m_unanswered = 0;
+};

@@ -1,0 +1,54 @@
+#include "platform/helpviewer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace HelpViewer {
+
+QString locate(const QString &fileName)
+{
+    const QFileInfo given(fileName);
+    if (given.isAbsolute())
+        return given.isFile() ? given.absoluteFilePath() : QString();
+    for (const QString &folder : {QCoreApplication::applicationDirPath(), QDir::currentPath()}) {
+        const QFileInfo candidate(QDir(folder), fileName);
+        if (candidate.isFile())
+            return candidate.absoluteFilePath();
+    }
+    return {};
+}
+
+void showHelpTopics(const QString &fileName, QWidget *owner)
+{
+    static QPointer<QTextBrowser> viewer;
+    if (!viewer) {
+        // A top-level window of its own: it neither blocks nor follows the editor's window.
+        viewer = new QTextBrowser;
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->setObjectName(QStringLiteral("HelpViewer"));
+        viewer->setOpenExternalLinks(false);
+        viewer->resize(560, 480);
+        if (owner)
+            viewer->setFont(owner->font());
+    }
+    viewer->setWindowTitle(QStringLiteral("%1 - ヘルプ").arg(fileName));
+    const QString path = locate(fileName);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        viewer->setHtml(QStringLiteral("<h3>ヘルプ</h3><p>ヘルプファイル「%1」が見つかりません。</p>"
+                                       "<p>実行ファイルと同じフォルダか、現在のフォルダに置いてください。</p>")
+                            .arg(fileName.toHtmlEscaped()));
+    } else {
+        viewer->setSearchPaths({QFileInfo(path).absolutePath()});
+        viewer->setHtml(QString::fromUtf8(file.readAll()));
+    }
+    viewer->show();
+    viewer->raise();
+}
+
+} // namespace HelpViewer

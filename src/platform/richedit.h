@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QTextEdit>
+
+class QKeyEvent;
+
+// The character format of a selection as one value: face, whole points, style set, colour,
+// character set and pitch. Style bits: bold 1, italic 2, underline 4, strikeout 8.
+struct TextAttributes {
+    enum Style { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+    QString name;
+    int size = 0;
+    int style = 0;
+    QColor color;
+    int charset = 128; // Shift-JIS
+    int pitch = 0;     // default pitch
+
+    bool operator==(const TextAttributes &) const = default;
+};
+
+// The rich-text control: a QTextEdit with what the editor needs of a rich edit control:
+// selection attributes through one accessor, a default character format, the modified flag,
+// a plain-text mode for writing, word wrap, background colour, and load and save.
+class RichEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit RichEdit(QWidget *parent = nullptr);
+
+    // The format of the selection (of its first character), or for an empty selection the
+    // format that typed text takes.
+    TextAttributes selAttributes() const;
+    // Writes every attribute to the selection (or to the insertion format).
+    void setSelAttributes(const TextAttributes &attributes);
+    void setSelStyle(int style);
+    void setSelSize(int points);
+    void setSelName(const QString &name);
+    void setSelColor(const QColor &color);
+
+    // The format of the control's base font, which text typed into the empty document takes.
+    // A size below 1 leaves the size as it is.
+    void setDefaultAttributes(const QColor &color, const QString &name, int points);
+
+    bool modified() const;
+    void setModified(bool modified);
+
+    bool plainTextMode() const { return m_plainTextMode; }
+    void setPlainTextMode(bool on) { m_plainTextMode = on; }
+
+    bool wordWrap() const;
+    void setWordWrap(bool on);
+
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor &color);
+
+    // Reads a file: Rich Text Format, or plain text when it is not. Raises AppError.
+    void loadFromFile(const QString &path);
+    // Writes Rich Text Format, or plain text in plain-text mode. Raises AppError.
+    void saveToFile(const QString &path) const;
+
+signals:
+    // Every key pressed in the control, lone modifiers included, before the control handles it.
+    void keyDown(QKeyEvent *event);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void mergeSelFormat(const QTextCharFormat &format);
+
+    bool m_plainTextMode = false;
+};
