@@ -404,10 +404,25 @@ void TQuillora::applyTaskbar()
 void TQuillora::ResetDocumentSettings()
 {
     Settings.resetSaverValues();
-    resetSaverPicture();
+    restoreSaverPicture(1);
     Settings.FileMenuOn = !Settings.FileMenuOn;
     CustMenu1Click();
     Settings.ToolBar3 = !Settings.ToolBar3;
     ToolBar1Click();
     Memo1->setWordWrap(Settings.TextRiturn);
+}
+
+void TQuillora::setEditorWordWrap(bool on)
+{
+    Memo1->setWordWrap(on);
+}
+
+void TQuillora::setEditorBackground(int winColor)
+{
+    Memo1->setBackgroundColor(fromWinColor(winColor));
+}
+
+QImage TQuillora::builtInPicture(int k) const
+{
+    return (k >= 1 && k <= 7) ? Image[static_cast<size_t>(k)] : QImage();
 }

@@ -2,6 +2,7 @@
 
 #include "saver/saverstate.h"
 #include "settings/documentsettings.h"
+#include "settings/documentwindow.h"
 #include "settings/startupsettings.h"
 
 #include <QImage>
@@ -43,7 +44,7 @@ struct QuilloraServices {
 // The one main window of a process: it owns the document editor, the saver panel, the timer,
 // the settings records and the window's own fields. Handlers keep the names the forms bind;
 // each is thin and calls plain code in the layers below.
-class TQuillora final : public QMainWindow {
+class TQuillora final : public QMainWindow, public DocumentWindow {
     Q_OBJECT
 public:
     explicit TQuillora(const QuilloraServices &services, QWidget *parent = nullptr);
@@ -90,6 +91,17 @@ public:
     Clock &clock() const { return *m_services.clock; }
     const QuilloraServices &services() const { return m_services; }
 
+    // ---- DocumentWindow ----
+    DocumentSettings &documentSettings() override { return Settings; }
+    const StartupSettings &startupSettings() const override { return Startup; }
+    DialogService &dialogService() const override { return dialogs(); }
+    void setEditorWordWrap(bool on) override;
+    void setEditorBackground(int winColor) override;
+    QString &positionText() override { return Position; }
+    QString &offsetText() override { return OfSet; }
+    QImage builtInPicture(int k) const override;
+    void restoreSaverPicture(int k) override;
+
     // Runs a handler the way the platform runs event handlers: an AppError ends it and is shown
     // in the standard error box; a SilentAbort ends it quietly. Returns false when it ended early.
     bool runHandler(const std::function<void()> &handler);
@@ -110,10 +122,10 @@ public:
     void restartTimer();
 
     // ---- appearance toggles (tquillora.cpp) ----
-    void CustMenu1Click();
-    void ToolBar1Click();
-    void waku2Click();
-    void applyTaskbar();
+    void CustMenu1Click() override;
+    void ToolBar1Click() override;
+    void waku2Click() override;
+    void applyTaskbar() override;
     void ResetDocumentSettings();
 
     // ---- documents, settings file, startup settings, recent files (tquillora_files.cpp) ----
@@ -151,8 +163,6 @@ public:
     void Timer1Timer();
     void NoteUserActivity();
     void ShadowMemoMouseMove();
-    // Gives the saver's slide picture the built-in picture 1 (part of the settings reset).
-    void resetSaverPicture();
 
 protected:
     void showEvent(QShowEvent *event) override;

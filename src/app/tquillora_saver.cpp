@@ -20,6 +20,6 @@ void TQuillora::ShadowMemoMouseMove()
     NoteUserActivity();
 }
 
-void TQuillora::resetSaverPicture()
+void TQuillora::restoreSaverPicture(int)
 {
 }
