@@ -282,14 +282,20 @@ void TQuillora::restartTimer()
     ShadowMemo->hide();
 }
 
+TQuillora::TimerPause::~TimerPause()
+{
+    try {
+        m_window.restartTimer();
+    } catch (...) {
+        // The timer period is a constant text; nothing to report from a destructor.
+        m_window.Timer1->start(1000);
+        m_window.ShadowMemo->hide();
+    }
+}
+
 void TQuillora::RunDialog(const std::function<QDialog *(QWidget *parent)> &create)
 {
-    stopTimer();
-    // Restarted however the dialog ends.
-    struct Restart {
-        TQuillora *window;
-        ~Restart() { window->restartTimer(); }
-    } restart{this};
+    TimerPause pause(*this);
     std::unique_ptr<QDialog> dialog(create(this));
     dialog->exec();
 }

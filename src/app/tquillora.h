@@ -120,6 +120,17 @@ public:
     void RunDialog(const std::function<QDialog *(QWidget *parent)> &create);
     void stopTimer();
     void restartTimer();
+    // Stops Timer1 for the life of a command and restarts it however the command ends.
+    class TimerPause final {
+    public:
+        explicit TimerPause(TQuillora &window) : m_window(window) { m_window.stopTimer(); }
+        ~TimerPause();
+        TimerPause(const TimerPause &) = delete;
+        TimerPause &operator=(const TimerPause &) = delete;
+
+    private:
+        TQuillora &m_window;
+    };
 
     // ---- appearance toggles (tquillora.cpp) ----
     void CustMenu1Click() override;
@@ -143,6 +154,10 @@ public:
     void File1Click();
     void AddRecentFile(const QString &path);
     void OldNameClick(int entry);
+    // Starts a further instance of this program with the command line given (no shell involved).
+    void StartInstance(const QString &commandLine);
+    // The executable's path as the first token of a new instance's command line.
+    QString executableCommand() const;
 
     // ---- toolbar and edit commands (tquillora_toolbar.cpp) ----
     void FillFontList();
@@ -181,6 +196,7 @@ private:
 
     std::unique_ptr<Ui::TQuillora> ui;
     QuilloraServices m_services;
+    QString m_saveDialogFileName; // what the save dialog's name box held when it last closed
     bool m_shownOnce = false;
     bool m_manualMove = false;
     QPoint m_moveOffset;
