@@ -63,7 +63,7 @@ public:
         if (m_pos >= n)
             return {QString(), kEmptyMark};
         const qsizetype start = m_pos;
-        qsizetype lastUnit = m_pos;
+        qsizetype textEnd = start; // end of what fits in maxBytes - 1, the text of a cut line
         int weight = 0;
         bool lineFeed = false;
         while (m_pos < n) {
@@ -73,25 +73,21 @@ public:
             if (weight + w > maxBytes && m_pos > start)
                 break;
             weight += w;
-            lastUnit = m_pos;
-            m_pos += len;
-            if (m_data.at(lastUnit) == u'\n') {
+            if (m_data.at(m_pos) == u'\n') {
+                ++m_pos;
                 lineFeed = true;
                 break;
             }
+            m_pos += len;
+            if (weight <= maxBytes - 1)
+                textEnd = m_pos;
         }
         const QString raw = m_data.mid(start, m_pos - start);
-        const bool cut = !lineFeed && m_pos < n;
-        QString text;
-        if (lineFeed)
-            text = raw.size() < 2 ? QString() : raw.left(lastUnit - start);
-        else if (cut)
-            text = raw.left(lastUnit - start); // the last byte of a cut line goes, as with a line feed
-        else
-            text = raw; // the last line of a file without its line end
-        if (text.isEmpty())
-            return {decode(raw), kEmptyMark};
-        return {decode(raw), decode(text)};
+        // A cut line loses its last byte as if it were the line feed; the last line of a file
+        // without a line end keeps all of its bytes.
+        const bool lastLine = !lineFeed && m_pos >= n;
+        const QString text = lastLine ? raw : m_data.mid(start, textEnd - start);
+        return {decode(raw), text.isEmpty() ? kEmptyMark : decode(text)};
     }
 
 private:
