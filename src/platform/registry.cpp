@@ -220,15 +220,32 @@ const RegistryStore::Value *findValue(const RegistryStore::Key &key, const QStri
     return findValue(const_cast<RegistryStore::Key &>(key), name);
 }
 
-// Adds a section for the key and every missing key above it (below the hive); returns the key.
+// A key exists when it has a section or when a key below it has one.
+bool hasKey(const RegistryStore::Document &doc, const QStringList &parts)
+{
+    if (parts.size() <= 1)
+        return true;
+    for (const RegistryStore::Key &key : doc.keys) {
+        if (startsWithParts(keyParts(key.path), parts))
+            return true;
+    }
+    return false;
+}
+
+// Adds a section for the key and for every key above it (below the hive) that does not exist
+// yet; returns the key's section.
 RegistryStore::Key &ensureKey(RegistryStore::Document &doc, const QStringList &parts, bool *changed)
 {
-    for (qsizetype n = qMin<qsizetype>(2, parts.size()); n <= parts.size(); ++n) {
+    for (qsizetype n = qMin<qsizetype>(2, parts.size()); n < parts.size(); ++n) {
         const QStringList prefix = parts.first(n);
-        if (!findKey(doc, prefix)) {
+        if (!hasKey(doc, prefix)) {
             doc.keys.push_back({prefix.join(u'\\'), {}});
             *changed = true;
         }
+    }
+    if (!findKey(doc, parts)) {
+        doc.keys.push_back({parts.join(u'\\'), {}});
+        *changed = true;
     }
     return *findKey(doc, parts);
 }
@@ -413,14 +430,7 @@ bool RegistryStore::keyExists(const QString &key) const
 {
     bool ok = false;
     const Document doc = load(&ok);
-    const QStringList parts = fullParts(key);
-    if (parts.size() == 1)
-        return true;
-    for (const Key &k : doc.keys) {
-        if (startsWithParts(keyParts(k.path), parts))
-            return true;
-    }
-    return false;
+    return hasKey(doc, fullParts(key));
 }
 
 void RegistryStore::createKey(const QString &key)
