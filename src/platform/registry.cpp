@@ -324,7 +324,7 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = utf8.decode(raw);
         if (utf8.hasError()) {
-            keepAsComment(decoded);
+            keepAsComment(decoded.trimmed());
             continue;
         }
         const QString line = decoded.trimmed();
