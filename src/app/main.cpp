@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
 #include "platform/fonts.h"
+#include "platform/process.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,10 +21,7 @@ bool displayAvailable()
 // The one argument may arrive still in double quotes (as a new instance's command line has it).
 QString documentArgument(const QStringList &arguments)
 {
-    QString arg = arguments.value(1);
-    if (arg.size() >= 2 && arg.startsWith(u'"') && arg.endsWith(u'"'))
-        arg = arg.mid(1, arg.size() - 2);
-    return arg;
+    return process::stripEnclosingQuotes(arguments.value(1));
 }
 
 } // namespace

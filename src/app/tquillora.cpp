@@ -39,9 +39,8 @@ TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
     setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
-    // The start place is the outer frame's (with no window manager the two coincide).
-    move(67, 113);
-    resize(435, 300);
+    // The start place is the outer frame's.
+    setOuterBounds(QRect(67, 113, 435, 300));
     // A press on the toolbar panel is the panel's own, not the window's: it must not move it.
     FileMenuBar->setAttribute(Qt::WA_NoMousePropagation);
     QPalette black = ShadowMemo->palette();
@@ -246,6 +245,19 @@ void TQuillora::showEvent(QShowEvent *event)
         runHandler([this] { FormShow(); });
     }
     ApplicationWindow::instance().reapply();
+    if (m_pendingOuterBounds)
+        setOuterBounds(*m_pendingOuterBounds);
+}
+
+void TQuillora::setOuterBounds(const QRect &outer)
+{
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    resize(outer.width() - frameExtra.width(), outer.height() - frameExtra.height());
+    move(outer.topLeft());
+    if (isVisible())
+        m_pendingOuterBounds.reset();
+    else
+        m_pendingOuterBounds = outer;
 }
 
 void TQuillora::changeEvent(QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/recentfiles.h"
 #include "saver/saverstate.h"
 #include "settings/documentsettings.h"
 #include "settings/documentwindow.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class DialogService;
@@ -58,7 +60,7 @@ public:
     QString DefFileName;
     QString SettingsExt;
     QString SettingsFileName;
-    std::array<QString, 7> RecentFiles; // entries 1..6; [0] unused
+    recentfiles::RecentList RecentFiles; // entries 1..6 at indexes 0..5
     int TicksPerMinute = 0;
     bool SyncingToolbar = false;
 
@@ -156,8 +158,11 @@ public:
     void OldNameClick(int entry);
     // Starts a further instance of this program with the command line given (no shell involved).
     void StartInstance(const QString &commandLine);
-    // The executable's path as the first token of a new instance's command line.
-    QString executableCommand() const;
+    // Places the window by its outer frame. Before the first showing the frame is not known
+    // yet; the size is then corrected once the window is shown.
+    void setOuterBounds(const QRect &outer);
+    // The per-user registry store's file.
+    QString registryPath() const;
 
     // ---- toolbar and edit commands (tquillora_toolbar.cpp) ----
     void FillFontList();
@@ -196,6 +201,10 @@ private:
 
     std::unique_ptr<Ui::TQuillora> ui;
     QuilloraServices m_services;
+    void showRecentMenus(const recentfiles::MenuState &state);
+
+    recentfiles::MenuCaptions m_recentCaptions; // the recent entries' menu captions, as stored
+    std::optional<QRect> m_pendingOuterBounds;
     QString m_saveDialogFileName; // what the save dialog's name box held when it last closed
     bool m_shownOnce = false;
     bool m_manualMove = false;

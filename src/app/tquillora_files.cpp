@@ -5,11 +5,16 @@
 #include "platform/dialogservice.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/richedit.h"
 #include "platform/textutil.h"
 #include "platform/wincolor.h"
+#include "settings/settingsfile.h"
+#include "settings/startupstore.h"
 
 #include <QComboBox>
+#include <QAction>
 #include <QLineEdit>
 
 namespace {
@@ -42,16 +47,9 @@ void TQuillora::LoadDocument(const QString &arg)
     ReadSettingsFile();
 }
 
-QString TQuillora::executableCommand() const
-{
-    // Quoted only when it must be, so that a folder with blanks still names the program.
-    const QString exe = m_services.executablePath;
-    return exe.contains(u' ') || exe.contains(u'\t') ? u'"' + exe + u'"' : exe;
-}
-
 void TQuillora::New1Click()
 {
-    StartInstance(executableCommand());
+    StartInstance(m_services.executablePath);
 }
 
 void TQuillora::Open1Click()
@@ -69,7 +67,7 @@ void TQuillora::Open1Click()
     AddRecentFile(choice->path);
     AskSaveChanges();
     DefFileName = u'"' + DefFileName + u'"';
-    StartInstance(executableCommand() + u' ' + DefFileName);
+    StartInstance(m_services.executablePath + u' ' + DefFileName);
 }
 
 void TQuillora::Save1Click()
@@ -140,13 +138,21 @@ void TQuillora::AskSaveChanges()
     Memo1->setSelColor(fromWinColor(numbers::leadingNumber(Startup.IniFontColor)));
 }
 
-void TQuillora::StartInstance(const QString &)
+void TQuillora::StartInstance(const QString &commandLine)
 {
+    process::startInstance(commandLine);
+}
+
+QString TQuillora::registryPath() const
+{
+    return m_services.registryPath.isEmpty() ? RegistryStore::defaultPath() : m_services.registryPath;
 }
 
 void TQuillora::LoadStartupSettings()
 {
-    Startup = StartupSettings::defaults();
+    const RegistryStore store(registryPath());
+    // A value of another type stops the load here, with the fields read so far kept.
+    loadStartupSettings(store, Startup);
     FontName->setEditText(Startup.IniFontName);
     FontSize->setText(Startup.IniFontSize);
     Memo1->setDefaultAttributes(fromWinColor(numbers::leadingNumber(Startup.IniFontColor)), Startup.IniFontName,
@@ -154,22 +160,96 @@ void TQuillora::LoadStartupSettings()
     ResetDocumentSettings();
 }
 
+namespace {
+// The window side of reading a settings file.
+class SettingsFileWindow final : public WindowActions {
+public:
+    explicit SettingsFileWindow(TQuillora &window) : m_window(window) {}
+    void toggleToolBar() override { m_window.ToolBar1Click(); }
+    void setWordWrap(bool on) override { m_window.Memo1->setWordWrap(on); }
+    void setBounds(const WindowBounds &bounds) override
+    {
+        m_window.setOuterBounds(QRect(bounds.left, bounds.top, bounds.width, bounds.height));
+    }
+    void setBackColor(int color) override { m_window.Memo1->setBackgroundColor(fromWinColor(color)); }
+    void toggleMenuBar() override { m_window.CustMenu1Click(); }
+    void toggleFrame() override { m_window.waku2Click(); }
+
+private:
+    TQuillora &m_window;
+};
+} // namespace
+
 void TQuillora::ReadSettingsFile()
 {
+    SettingsExt = kSettingsExt;
+    SettingsFileName = settingsFileNameFor(CurFileName);
+    SettingsFileWindow window(*this);
+    readSettingsFile(SettingsFileName, Settings, window);
 }
 
 void TQuillora::WriteSettingsFile()
 {
+    SettingsExt = kSettingsExt;
+    SettingsFileName = settingsFileNameFor(CurFileName);
+    const QRect frame = frameGeometry();
+    writeSettingsFile(SettingsFileName, Settings, WindowBounds{frame.width(), frame.height(), frame.x(), frame.y()});
+}
+
+void TQuillora::showRecentMenus(const recentfiles::MenuState &state)
+{
+    // A '&' in a path is text, not a mnemonic.
+    auto caption = [](const QString &text) { return QString(text).replace(u'&', QStringLiteral("&&")); };
+    auto fileItem = [this](int k) { return action(QStringLiteral("OldName") + QString::number(k)); };
+    auto contextItem = [this](int k) { return action(QStringLiteral("OldName") + QString::number(k) + u'1'); };
+    if (!state.keyExists) {
+        QAction *first = contextItem(1);
+        first->setText(recentfiles::kNoEntryCaption);
+        first->setVisible(true);
+        action(QStringLiteral("N2"))->setVisible(false);
+        for (int k = 1; k <= recentfiles::kMenuSize; ++k) {
+            fileItem(k)->setVisible(false);
+            if (k > 1)
+                contextItem(k)->setVisible(false);
+        }
+        return;
+    }
+    m_recentCaptions = state.captions;
+    for (int k = 1; k <= recentfiles::kMenuSize; ++k) {
+        QAction *item = fileItem(k);
+        QAction *twin = contextItem(k);
+        const bool shown = state.shown[static_cast<size_t>(k - 1)];
+        item->setText(caption(state.captions[static_cast<size_t>(k - 1)]));
+        item->setVisible(shown);
+        if (k == 1) {
+            twin->setText(caption(state.firstContextCaption()));
+            twin->setVisible(true);
+            action(QStringLiteral("N2"))->setVisible(shown);
+        } else {
+            twin->setText(item->text());
+            twin->setVisible(shown);
+        }
+    }
 }
 
 void TQuillora::File1Click()
 {
+    showRecentMenus(recentfiles::readMenuState(RegistryStore(registryPath())));
 }
 
-void TQuillora::AddRecentFile(const QString &)
+void TQuillora::AddRecentFile(const QString &path)
 {
+    RegistryStore store(registryPath());
+    recentfiles::MenuCaptions captions = m_recentCaptions;
+    const recentfiles::MenuState state = recentfiles::addRecentFile(store, captions, RecentFiles, path);
+    showRecentMenus(state);
 }
 
-void TQuillora::OldNameClick(int)
+void TQuillora::OldNameClick(int entry)
 {
+    if (entry == 1 && !action(QStringLiteral("OldName1"))->isVisible())
+        return;
+    // The path's letter case is kept: Linux file names are case-sensitive.
+    const QString text = m_recentCaptions[static_cast<size_t>(entry - 1)];
+    StartInstance(m_services.executablePath + QStringLiteral(" \"") + text + u'"');
 }

@@ -38,7 +38,7 @@ TQuillora &MainWindowFixture::createWindow(const QStringList &arguments)
     services.dialogs = &m_dialogs;
     services.clock = &m_clock;
     services.registryPath = registryPath();
-    services.executablePath = QCoreApplication::applicationFilePath();
+    services.executablePath = m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
     services.arguments = arguments;
     m_window = std::make_unique<TQuillora>(services);
     return *m_window;

@@ -28,6 +28,7 @@ protected:
     QTemporaryDir m_dir;
     ScriptedDialogService m_dialogs;
     FixedClock m_clock;
+    QString m_executablePath; // what new instances start; this test binary when empty
     std::unique_ptr<TQuillora> m_window;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "support/argvecho.h"
 #include "support/testdata.h"
 
 #include <QDeadlineTimer>
@@ -65,41 +66,6 @@ TEST(WindowsCommandLine, StripEnclosingQuotes)
 }
 
 namespace {
-
-// Runs argv_echo through startInstance and returns what the child reports: its folder, the
-// tag from its environment, then its argv.
-class ChildProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_out = m_dir.filePath(QStringLiteral("argv.out"));
-        qputenv("QUILLORA_ARGV_ECHO_OUT", QFile::encodeName(m_out));
-        qputenv("QUILLORA_ARGV_ECHO_TAG", "inherited");
-    }
-    void TearDown() override
-    {
-        qunsetenv("QUILLORA_ARGV_ECHO_OUT");
-        qunsetenv("QUILLORA_ARGV_ECHO_TAG");
-    }
-
-    QStringList waitForReport()
-    {
-        QDeadlineTimer deadline(20000);
-        while (!QFile::exists(m_out) && !deadline.hasExpired())
-            QThread::msleep(20);
-        if (!QFile::exists(m_out))
-            return {};
-        QList<QByteArray> items = readFileBytes(m_out).split('\0');
-        items.removeLast();
-        QStringList out;
-        for (const QByteArray &item : items)
-            out << QString::fromUtf8(item);
-        return out;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_out;
-};
 
 const QString kEcho = QStringLiteral(QUILLORA_ARGV_ECHO);
 
