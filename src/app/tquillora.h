@@ -25,6 +25,7 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class RichEdit;
+class SaverPanel;
 class UpDown;
 
 namespace Ui {
@@ -163,6 +164,10 @@ public:
     void Timer1Timer();
     void NoteUserActivity();
     void ShadowMemoMouseMove();
+    // Reads a picture file for the saver displays; raises AppError when it cannot.
+    std::function<QImage(const QString &path, bool transparent)> PictureLoader;
+    // The labels Vtime, Vday, Vmessage and pictures Img1..Img7 of ShadowMemo, and its display steps.
+    SaverPanel *saverPanel() const { return m_saverPanel; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -184,4 +189,5 @@ private:
     bool m_shownOnce = false;
     bool m_manualMove = false;
     QPoint m_moveOffset;
+    SaverPanel *m_saverPanel = nullptr;
 };
