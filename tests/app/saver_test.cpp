@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -52,6 +53,17 @@ protected:
                 return t;
         }
         return 0;
+    }
+
+    // Moves the pointer there through the platform, as a user would, and lets the movement arrive
+    // (on a display server it comes back asynchronously).
+    static void pointTo(QWidget *widget, QPoint pos, const std::function<bool()> &arrived = {})
+    {
+        QTest::mouseMove(widget, pos);
+        if (arrived)
+            (void)QTest::qWaitFor(arrived, 2000); // the caller checks the outcome
+        else
+            QTest::qWait(100);
     }
 
     static QLabel *shownLabel(TQuillora &w)
@@ -191,11 +203,11 @@ TEST_F(Saver, PointerOverTheTimeLeavesTheLogoAndOverTheCardEndsIt)
     ASSERT_TRUE(panel.img(1)->isVisible());
     ASSERT_TRUE(panel.Vtime->isVisible());
     const int idle = w.Saver.IdleCount;
-    QTest::mouseMove(panel.Vtime, QPoint(3, 3));
-    QTest::mouseMove(panel.Vtime, QPoint(6, 4));
+    pointTo(panel.Vtime, QPoint(3, 3));
+    pointTo(panel.Vtime, QPoint(6, 4));
     EXPECT_TRUE(w.ShadowMemo->isVisible());
     EXPECT_EQ(w.Saver.IdleCount, idle);
-    QTest::mouseMove(panel.img(1), QPoint(20, 20));
+    pointTo(panel.img(1), QPoint(20, 20), [&w] { return w.ShadowMemo->isHidden(); });
     EXPECT_FALSE(w.ShadowMemo->isVisible());
     EXPECT_EQ(w.Saver.IdleCount, 0);
 }
@@ -205,11 +217,11 @@ TEST_F(Saver, MovementOnTheTickThatShowedThePanelLeavesIt)
     TQuillora &w = start();
     w.Settings.Motion = true;
     ASSERT_EQ(tickUntilShown(w, 100), 61);
-    QTest::mouseMove(w.ShadowMemo, QPoint(300, 200));
-    QTest::mouseMove(w.ShadowMemo, QPoint(310, 205));
+    pointTo(w.ShadowMemo, QPoint(300, 200));
+    pointTo(w.ShadowMemo, QPoint(310, 205));
     EXPECT_TRUE(w.ShadowMemo->isVisible());
     w.Timer1Timer();
-    QTest::mouseMove(w.ShadowMemo, QPoint(320, 210));
+    pointTo(w.ShadowMemo, QPoint(320, 210), [&w] { return w.ShadowMemo->isHidden(); });
     EXPECT_FALSE(w.ShadowMemo->isVisible());
     EXPECT_EQ(w.Saver.IdleCount, 0);
 }
