@@ -27,6 +27,7 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class RichEdit;
+class SaverPanel;
 class UpDown;
 
 namespace Ui {
@@ -183,6 +184,10 @@ public:
     void Timer1Timer();
     void NoteUserActivity();
     void ShadowMemoMouseMove();
+    // Reads a picture file for the saver displays; raises AppError when it cannot.
+    std::function<QImage(const QString &path, bool transparent)> PictureLoader;
+    // The labels Vtime, Vday, Vmessage and pictures Img1..Img7 of ShadowMemo, and its display steps.
+    SaverPanel *saverPanel() const { return m_saverPanel; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -209,4 +214,5 @@ private:
     bool m_shownOnce = false;
     bool m_manualMove = false;
     QPoint m_moveOffset;
+    SaverPanel *m_saverPanel = nullptr;
 };
