@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
@@ -31,6 +33,24 @@ public:
 private:
     int m_height;
 };
+
+// A button glyph is drawn without the colour of its lower-left pixel, so that the button's face,
+// raised or down, shows around the motif.
+QIcon glyphIcon(const QString &path)
+{
+    QImage image(path);
+    if (image.isNull())
+        return {};
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == key)
+                image.setPixel(x, y, qRgba(0, 0, 0, 0));
+        }
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
 } // namespace
 
 void TQuillora::connectToolbar()
@@ -51,7 +71,7 @@ void TQuillora::connectToolbar()
         {MColorButtonClick, ":/glyphs/color.bmp", &TQuillora::MColorButtonClickClick},
     };
     for (const auto &b : buttons) {
-        b.button->setIcon(QIcon(QString::fromLatin1(b.glyph)));
+        b.button->setIcon(glyphIcon(QString::fromLatin1(b.glyph)));
         // Like speed buttons, they never take the focus from the editor.
         b.button->setFocusPolicy(Qt::NoFocus);
         connect(b.button, &QToolButton::clicked, this,
@@ -99,6 +119,8 @@ void TQuillora::Memo1SelectionChange()
     ItalicButton->setChecked(a.style & TextAttributes::Italic);
     UnderlineButton->setChecked(a.style & TextAttributes::Underline);
     FontSize->setText(QString::number(a.size)); // runs FontSizeChange, which stands aside
+    // The list, when opened, shows the face's own entry (none when the face is not installed).
+    FontName->setCurrentIndex(FontName->findText(a.name));
     FontName->setEditText(a.name);
 }
 

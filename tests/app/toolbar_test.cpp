@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTest>
@@ -113,6 +115,40 @@ TEST_F(Toolbar, ControlsSitAtTheirPlacesWithTheirHints)
     // The list rows are 12 pixels high.
     const QModelIndex first = w.FontName->model()->index(0, 0);
     EXPECT_EQ(w.FontName->view()->itemDelegate()->sizeHint(QStyleOptionViewItem(), first).height(), 12);
+}
+
+TEST_F(Toolbar, TheButtonsShowTheirGlyphsWithoutTheirBackground)
+{
+    if (!QFile::exists(QStringLiteral(":/glyphs/bold.bmp")))
+        GTEST_SKIP() << "the glyph pictures are not among the resources";
+    TQuillora &w = open();
+    const struct {
+        QToolButton *button;
+        const char *path;
+    } glyphs[] = {{w.BoldButton, ":/glyphs/bold.bmp"},
+                  {w.ItalicButton, ":/glyphs/italic.bmp"},
+                  {w.UnderlineButton, ":/glyphs/underline.bmp"},
+                  {w.MColorButtonClick, ":/glyphs/color.bmp"}};
+    for (const auto &g : glyphs) {
+        const QImage picture(QString::fromLatin1(g.path));
+        ASSERT_EQ(picture.size(), QSize(20, 20)) << g.path;
+        const QImage shown = g.button->icon().pixmap(QSize(20, 20)).toImage();
+        ASSERT_EQ(shown.size(), QSize(20, 20)) << g.path;
+        // The lower-left pixel's colour is left out; the rest is the picture as it is.
+        const QRgb key = picture.pixel(0, 19);
+        int drawn = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                if (picture.pixel(x, y) == key) {
+                    EXPECT_EQ(qAlpha(shown.pixel(x, y)), 0) << g.path << " " << x << "," << y;
+                } else {
+                    EXPECT_EQ(shown.pixel(x, y), picture.pixel(x, y) | 0xFF000000u) << g.path;
+                    ++drawn;
+                }
+            }
+        }
+        EXPECT_GT(drawn, 0) << g.path;
+    }
 }
 
 TEST_F(Toolbar, TheFontListHoldsEveryReportedFaceSortedAndNoneSelected)
@@ -290,6 +326,15 @@ TEST_F(Toolbar, PickingAFaceAppliesItAndReturnsTheFocus)
     EXPECT_EQ(charAt(3).name, before);
     EXPECT_EQ(QApplication::focusWidget(), w.Memo1);
     EXPECT_EQ(w.Memo1->textCursor().selectedText(), QStringLiteral("bc"));
+
+    // Moving into other text shows its face, and the list has that face's entry, if any.
+    QTest::keyClick(w.Memo1, Qt::Key_End);
+    EXPECT_EQ(w.FontName->currentText(), before);
+    EXPECT_EQ(w.FontName->currentIndex(), w.FontName->findText(before));
+    QTest::keyClick(w.Memo1, Qt::Key_Left);
+    EXPECT_EQ(w.FontName->currentText(), face);
+    EXPECT_EQ(w.FontName->itemText(w.FontName->currentIndex()), face);
+    EXPECT_EQ(charAt(1).name, face) << "following the selection changes nothing";
 
     // Typing into the box selects no entry: the face stays, and the focus goes back at once.
     QTest::mouseClick(w.FontName->lineEdit(), Qt::LeftButton);
