@@ -24,12 +24,22 @@ namespace {
 // process, HTML and plain text for everyone else.
 class RichEditMimeData final : public QMimeData {
 public:
-    explicit RichEditMimeData(const QTextDocumentFragment &fragment) : m_fragment(fragment)
-    {
-        setHtml(fragment.toHtml());
-        setText(fragment.toPlainText());
-    }
+    explicit RichEditMimeData(const QTextDocumentFragment &fragment) : m_fragment(fragment) {}
     const QTextDocumentFragment &fragment() const { return m_fragment; }
+
+    QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
+    bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    // Made when asked for: a large copy costs nothing until someone pastes it elsewhere.
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (mimeType == QLatin1String("text/html"))
+            return m_fragment.toHtml();
+        if (mimeType == QLatin1String("text/plain"))
+            return m_fragment.toPlainText();
+        return QMimeData::retrieveData(mimeType, type);
+    }
 
 private:
     QTextDocumentFragment m_fragment;
