@@ -23,6 +23,10 @@
 
 #include <ostream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 inline void PrintTo(const TextAttributes &a, std::ostream *os)
 {
     *os << '{' << a.name.toStdString() << ", " << a.size << "pt, style " << a.style << ", "
@@ -30,6 +34,15 @@ inline void PrintTo(const TextAttributes &a, std::ostream *os)
 }
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+struct LeakCheckPause {
+    LeakCheckPause() { __lsan_disable(); }
+    ~LeakCheckPause() { __lsan_enable(); }
+};
+#else
+struct LeakCheckPause {};
+#endif
 
 constexpr int Bold = TextAttributes::Bold;
 constexpr int Italic = TextAttributes::Italic;
@@ -527,8 +540,12 @@ TEST_F(Toolbar, WhileTheToolbarFollowsTheSelectionItsHandlersChangeNothing)
 
 TEST_F(Toolbar, AFailureWhileFollowingTheSelectionStillReleasesTheGuard)
 {
+    // The error passes through Qt's own frames, built without exceptions, which skips their
+    // clean-up; what that leaves behind is not the window's, and the other tests watch its leaks.
+    [[maybe_unused]] const LeakCheckPause pause;
     TQuillora &w = open();
     QTest::keyClicks(w.Memo1, QStringLiteral("abc"));
+    // A step that fails: showing the size raises an error.
     const auto failing = QObject::connect(w.FontSize, &QLineEdit::textChanged, [] { throw AppError(QStringLiteral("broken")); });
     w.Memo1->setSelSize(33);
     EXPECT_FALSE(w.runHandler([&w] { w.Memo1SelectionChange(); }));
