@@ -23,6 +23,8 @@ TQuillora *TQuillora::Quillora = nullptr;
 TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TQuillora>()), m_services(services)
 {
+    // The resources live in a static library: without this reference the linker drops them.
+    Q_INIT_RESOURCE(resources);
     ui->setupUi(this);
     Quillora = this;
     Memo1 = ui->Memo1;

@@ -6,6 +6,7 @@
 #include "settings/documentwindow.h"
 #include "settings/startupsettings.h"
 
+#include <QColor>
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
@@ -203,6 +204,11 @@ private:
     void connectToolbar();
     void connectSaver();
     void loadBuiltInPictures();
+
+    // ---- toolbar (tquillora_toolbar.cpp) ----
+    int selectedFontEntry() const;
+    QColor m_lastTextColor = Qt::black;         // where the colour dialog starts
+    std::array<int, 3> m_lastSyncedSelection{-1, -1, -1}; // anchor, position, revision last shown
 
     std::unique_ptr<Ui::TQuillora> ui;
     QuilloraServices m_services;

@@ -1,63 +1,237 @@
 // The formatting toolbar and the edit commands of the main window.
 #include "app/tquillora.h"
 
+#include "document/formatting.h"
+#include "platform/appwindow.h"
+#include "platform/dialogservice.h"
 #include "platform/fonts.h"
+#include "platform/numbers.h"
+#include "platform/richedit.h"
+#include "platform/updown.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QStyledItemDelegate>
+#include <QTextCursor>
+#include <QToolButton>
+
+namespace {
+// The font list's rows are 12 pixels high.
+class FixedRowHeightDelegate final : public QStyledItemDelegate {
+public:
+    FixedRowHeightDelegate(int height, QObject *parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    int m_height;
+};
+
+// A button glyph is drawn without the colour of its lower-left pixel, so that the button's face,
+// raised or down, shows around the motif.
+QIcon glyphIcon(const QString &path)
+{
+    QImage image(path);
+    if (image.isNull())
+        return {};
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == key)
+                image.setPixel(x, y, qRgba(0, 0, 0, 0));
+        }
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+} // namespace
 
 void TQuillora::connectToolbar()
 {
+    FontName->setItemDelegate(new FixedRowHeightDelegate(12, FontName));
+    UpDown1->setAssociate(FontSize);
+    UpDown1->setRange(formatting::kMinFontSize, formatting::kMaxFontSize);
+    UpDown1->setPosition(10);
+
+    const struct {
+        QToolButton *button;
+        const char *glyph;
+        void (TQuillora::*handler)();
+    } buttons[] = {
+        {BoldButton, ":/glyphs/bold.bmp", &TQuillora::BoldButtonClick},
+        {ItalicButton, ":/glyphs/italic.bmp", &TQuillora::ItalicButtonClick},
+        {UnderlineButton, ":/glyphs/underline.bmp", &TQuillora::UnderlineButtonClick},
+        {MColorButtonClick, ":/glyphs/color.bmp", &TQuillora::MColorButtonClickClick},
+    };
+    for (const auto &b : buttons) {
+        b.button->setIcon(glyphIcon(QString::fromLatin1(b.glyph)));
+        // Like speed buttons, they never take the focus from the editor.
+        b.button->setFocusPolicy(Qt::NoFocus);
+        connect(b.button, &QToolButton::clicked, this,
+                [this, handler = b.handler] { runHandler([this, handler] { (this->*handler)(); }); });
+    }
+
+    // Typing, the arrows and settings by the program all change the text, and each change runs it.
+    connect(FontSize, &QLineEdit::textChanged, this, [this] { runHandler([this] { FontSizeChange(); }); });
+    // A pick from the list, or typing into the box; the program's own settings of the text do not.
+    connect(FontName, &QComboBox::activated, this, [this] { runHandler([this] { FontNameChange(); }); });
+    connect(FontName->lineEdit(), &QLineEdit::textEdited, this, [this] { runHandler([this] { FontNameChange(); }); });
+
+    // A caret move with the mouse or the keys reports both signals; show each selection once.
+    auto selectionChange = [this] {
+        const QTextCursor cursor = Memo1->textCursor();
+        const std::array<int, 3> now{cursor.anchor(), cursor.position(), Memo1->document()->revision()};
+        if (now == m_lastSyncedSelection)
+            return;
+        m_lastSyncedSelection = now;
+        runHandler([this] { Memo1SelectionChange(); });
+    };
+    connect(Memo1, &QTextEdit::cursorPositionChanged, this, selectionChange);
+    connect(Memo1, &QTextEdit::selectionChanged, this, selectionChange);
+
+    // The edit shortcuts stay with the window while the menu bar is hidden.
+    for (const char *name : {"Undo1", "Cut1", "Copy1", "Paste1"})
+        addAction(action(QString::fromLatin1(name)));
 }
 
 void TQuillora::FillFontList()
 {
-    FontName->addItems(fonts::installedFaceNames());
+    // The list starts unselected, showing the box's own text, as before it was filled.
+    const QString text = FontName->currentText();
+    FontName->addItems(formatting::sortedFaceNames(fonts::installedFaceNames()));
+    FontName->setCurrentIndex(-1);
+    FontName->setEditText(text);
 }
 
 void TQuillora::Memo1SelectionChange()
 {
+    SyncingToolbar = true;
+    const auto done = qScopeGuard([this] { SyncingToolbar = false; });
+    const TextAttributes a = Memo1->selAttributes();
+    BoldButton->setChecked(a.style & TextAttributes::Bold);
+    ItalicButton->setChecked(a.style & TextAttributes::Italic);
+    UnderlineButton->setChecked(a.style & TextAttributes::Underline);
+    FontSize->setText(QString::number(a.size)); // runs FontSizeChange, which stands aside
+    // The list, when opened, shows the face's own entry (none when the face is not installed).
+    FontName->setCurrentIndex(FontName->findText(a.name));
+    FontName->setEditText(a.name);
 }
 
 void TQuillora::BoldButtonClick()
 {
+    if (SyncingToolbar)
+        return;
+    Memo1->setSelStyle(formatting::withStyleMember(Memo1->selAttributes().style, TextAttributes::Bold, BoldButton->isChecked()));
 }
 
 void TQuillora::ItalicButtonClick()
 {
+    if (SyncingToolbar)
+        return;
+    Memo1->setSelStyle(
+        formatting::withStyleMember(Memo1->selAttributes().style, TextAttributes::Italic, ItalicButton->isChecked()));
 }
 
 void TQuillora::UnderlineButtonClick()
 {
+    if (SyncingToolbar)
+        return;
+    Memo1->setSelStyle(
+        formatting::withStyleMember(Memo1->selAttributes().style, TextAttributes::Underline, UnderlineButton->isChecked()));
 }
 
 void TQuillora::MColorButtonClickClick()
 {
+    if (SyncingToolbar)
+        return;
+    if (const std::optional<QColor> chosen = dialogs().chooseColor(this, m_lastTextColor)) {
+        m_lastTextColor = *chosen;
+        Memo1->setSelColor(*chosen);
+    }
 }
 
 void TQuillora::FontSizeChange()
 {
+    if (SyncingToolbar)
+        return;
+    const formatting::SizeRequest request = formatting::readSizeBox(FontSize->text());
+    if (request.kind == formatting::SizeRequest::Kind::Ignore)
+        return;
+    if (request.kind == formatting::SizeRequest::Kind::OutOfRange) {
+        dialogs().message(this, QStringLiteral("1から1638の間のサイズにしてください."), ApplicationWindow::instance().title(),
+                          MessageButtons::Ok, MessageIcon::None);
+        // Runs this handler again at once, which applies the limit; applying it here too changes nothing.
+        FontSize->setText(QString::number(request.size));
+    }
+    Memo1->setSelSize(numbers::leadingNumber(FontSize->text()));
+}
+
+int TQuillora::selectedFontEntry() const
+{
+    // Typing into the box leaves no entry selected, though the list remembers its last pick.
+    const int index = FontName->currentIndex();
+    return index >= 0 && FontName->itemText(index) == FontName->currentText() ? index : -1;
 }
 
 void TQuillora::FontNameChange()
 {
+    const auto focusBack = qScopeGuard([this] { Memo1->setFocus(); });
+    if (SyncingToolbar)
+        return;
+    const int index = selectedFontEntry();
+    Memo1->setSelName(index >= 0 ? FontName->itemText(index) : QString());
 }
 
 void TQuillora::K7Click()
 {
+    const auto focusBack = qScopeGuard([this] { Memo1->setFocus(); });
+    TextAttributes a = Memo1->selAttributes();
+    FontChoice initial;
+    initial.family = a.name;
+    initial.pointSize = a.size;
+    initial.bold = a.style & TextAttributes::Bold;
+    initial.italic = a.style & TextAttributes::Italic;
+    initial.underline = a.style & TextAttributes::Underline;
+    initial.strikeOut = a.style & TextAttributes::StrikeOut;
+    initial.color = a.color;
+    const std::optional<FontChoice> chosen = dialogs().chooseFont(this, initial);
+    if (!chosen)
+        return;
+    // Character set and pitch are not offered by the dialog; they are written back as they were.
+    if (chosen->color.isValid())
+        a.color = chosen->color;
+    a.name = chosen->family;
+    a.style = (chosen->bold ? TextAttributes::Bold : 0) | (chosen->italic ? TextAttributes::Italic : 0)
+              | (chosen->underline ? TextAttributes::Underline : 0) | (chosen->strikeOut ? TextAttributes::StrikeOut : 0);
+    if (chosen->pointSize > 0)
+        a.size = chosen->pointSize;
+    Memo1->setSelAttributes(a);
 }
 
 void TQuillora::Undo1Click()
 {
+    if (Memo1)
+        Memo1->undo();
 }
 
 void TQuillora::Cut1Click()
 {
+    Memo1->cut();
 }
 
 void TQuillora::Copy1Click()
 {
+    Memo1->copy();
 }
 
 void TQuillora::Paste1Click()
 {
+    Memo1->paste();
 }

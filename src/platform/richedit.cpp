@@ -1,10 +1,14 @@
 #include "platform/richedit.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <cmath>
+#include <optional>
 
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 {
@@ -16,73 +20,148 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 }
 
 namespace {
-QString familyOf(const QTextCharFormat &format, const QFont &fallback)
+// The clipboard contents of a copy from a RichEdit: the fragment itself for pastes within this
+// process, HTML and plain text for everyone else.
+class RichEditMimeData final : public QMimeData {
+public:
+    explicit RichEditMimeData(const QTextDocumentFragment &fragment) : m_fragment(fragment) {}
+    const QTextDocumentFragment &fragment() const { return m_fragment; }
+
+    QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
+    bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    // Made when asked for: a large copy costs nothing until someone pastes it elsewhere.
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (mimeType == QLatin1String("text/html"))
+            return m_fragment.toHtml();
+        if (mimeType == QLatin1String("text/plain"))
+            return m_fragment.toPlainText();
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    QTextDocumentFragment m_fragment;
+};
+
+// The format of the first character in [start, end), paragraph ends not counted; null when the
+// range holds no character.
+std::optional<QTextCharFormat> firstCharFormat(const QTextDocument *document, int start, int end)
 {
-    const QStringList families = format.fontFamilies().toStringList();
-    return families.isEmpty() ? fallback.family() : families.constFirst();
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() > start && fragment.position() < end)
+                return fragment.charFormat();
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether merging changes into every character of [start, end) would leave them all as they are.
+// A range without characters (only paragraph ends) counts as changed.
+bool mergeChangesNothing(const QTextDocument *document, int start, int end, const QTextCharFormat &changes)
+{
+    bool sawCharacter = false;
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= start || fragment.position() >= end)
+                continue;
+            sawCharacter = true;
+            QTextCharFormat merged = fragment.charFormat();
+            merged.merge(changes);
+            if (merged != fragment.charFormat())
+                return false;
+        }
+    }
+    return sawCharacter;
+}
+
+void writeStyle(QTextCharFormat &format, int style)
+{
+    format.setFontWeight(style & TextAttributes::Bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(style & TextAttributes::Italic);
+    format.setFontUnderline(style & TextAttributes::Underline);
+    format.setFontStrikeOut(style & TextAttributes::StrikeOut);
 }
 } // namespace
 
 TextAttributes RichEdit::selAttributes() const
 {
     const QTextCursor cursor = textCursor();
-    QTextCharFormat format;
     if (cursor.hasSelection()) {
-        QTextCursor first(document());
-        first.setPosition(cursor.selectionStart());
-        first.movePosition(QTextCursor::NextCharacter);
-        format = first.charFormat();
-    } else {
-        format = currentCharFormat();
+        if (const auto format = firstCharFormat(document(), cursor.selectionStart(), cursor.selectionEnd()))
+            return attributesOf(*format);
+        QTextCursor start(document());
+        start.setPosition(cursor.selectionStart());
+        return attributesOf(start.charFormat());
     }
-    const QFont base = document()->defaultFont();
+    return attributesOf(cursor.charFormat());
+}
+
+TextAttributes RichEdit::attributesOf(const QTextCharFormat &format) const
+{
+    const QFont font = format.font().resolve(document()->defaultFont());
     TextAttributes a;
-    a.name = familyOf(format, base);
-    const double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : base.pointSizeF();
-    a.size = static_cast<int>(std::lround(points));
-    if (format.fontWeight() >= QFont::Bold)
+    a.name = font.family();
+    double points = font.pointSizeF();
+    if (points <= 0 && font.pixelSize() > 0)
+        points = font.pixelSize() * 72.0 / logicalDpiY();
+    // Whole points, cut as the twentieths of a point that rich edit controls keep would be.
+    a.size = static_cast<int>(std::floor(points + 1e-6));
+    if (font.bold())
         a.style |= TextAttributes::Bold;
-    if (format.fontItalic())
+    if (font.italic())
         a.style |= TextAttributes::Italic;
-    if (format.fontUnderline())
+    if (font.underline() || format.underlineStyle() == QTextCharFormat::SingleUnderline)
         a.style |= TextAttributes::Underline;
-    if (format.fontStrikeOut())
+    if (font.strikeOut())
         a.style |= TextAttributes::StrikeOut;
-    a.color = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
-                                                               : palette().color(QPalette::Text);
+    const QBrush foreground = format.foreground();
+    a.color = foreground.style() != Qt::NoBrush ? foreground.color() : palette().color(QPalette::Text);
+    a.charset = format.hasProperty(CharsetProperty) ? format.intProperty(CharsetProperty) : TextAttributes::ShiftJisCharset;
+    if (format.hasProperty(PitchProperty))
+        a.pitch = format.intProperty(PitchProperty);
+    else if (font.fixedPitch())
+        a.pitch = TextAttributes::FixedPitch;
     return a;
 }
 
 void RichEdit::mergeSelFormat(const QTextCharFormat &format)
 {
-    QTextCursor cursor = textCursor();
-    if (cursor.hasSelection()) {
-        cursor.mergeCharFormat(format);
-    }
+    const QTextCursor cursor = textCursor();
+    // A write that changes nothing must not leave an undo step behind, or the next undo would
+    // seem to do nothing.
+    if (cursor.hasSelection() && mergeChangesNothing(document(), cursor.selectionStart(), cursor.selectionEnd(), format))
+        return;
+    // With a selection this is one edit block; without, it sets the format of the text typed next.
     mergeCurrentCharFormat(format);
 }
 
 void RichEdit::setSelAttributes(const TextAttributes &attributes)
 {
     QTextCharFormat format;
-    format.setFontFamilies({attributes.name});
+    if (!attributes.name.isEmpty())
+        format.setFontFamilies({attributes.name});
     if (attributes.size > 0)
         format.setFontPointSize(attributes.size);
-    format.setFontWeight(attributes.style & TextAttributes::Bold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(attributes.style & TextAttributes::Italic);
-    format.setFontUnderline(attributes.style & TextAttributes::Underline);
-    format.setFontStrikeOut(attributes.style & TextAttributes::StrikeOut);
-    format.setForeground(attributes.color);
+    writeStyle(format, attributes.style);
+    if (attributes.color.isValid())
+        format.setForeground(attributes.color);
+    format.setProperty(CharsetProperty, attributes.charset);
+    format.setProperty(PitchProperty, attributes.pitch);
+    format.setFontFixedPitch(attributes.pitch == TextAttributes::FixedPitch);
     mergeSelFormat(format);
 }
 
 void RichEdit::setSelStyle(int style)
 {
     QTextCharFormat format;
-    format.setFontWeight(style & TextAttributes::Bold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(style & TextAttributes::Italic);
-    format.setFontUnderline(style & TextAttributes::Underline);
-    format.setFontStrikeOut(style & TextAttributes::StrikeOut);
+    writeStyle(format, style);
     mergeSelFormat(format);
 }
 
@@ -97,6 +176,8 @@ void RichEdit::setSelSize(int points)
 
 void RichEdit::setSelName(const QString &name)
 {
+    if (name.isEmpty())
+        return;
     QTextCharFormat format;
     format.setFontFamilies({name});
     mergeSelFormat(format);
@@ -104,9 +185,34 @@ void RichEdit::setSelName(const QString &name)
 
 void RichEdit::setSelColor(const QColor &color)
 {
+    if (!color.isValid())
+        return;
     QTextCharFormat format;
     format.setForeground(color);
     mergeSelFormat(format);
+}
+
+QMimeData *RichEdit::createMimeDataFromSelection() const
+{
+    return new RichEditMimeData(textCursor().selection());
+}
+
+bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return dynamic_cast<const RichEditMimeData *>(source) || QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichEdit::insertFromMimeData(const QMimeData *source)
+{
+    const auto *ours = dynamic_cast<const RichEditMimeData *>(source);
+    if (!ours || isReadOnly()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.insertFragment(ours->fragment());
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void RichEdit::setDefaultAttributes(const QColor &color, const QString &name, int points)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QTextEdit>
+#include <QTextFormat>
 
 class QKeyEvent;
 
@@ -10,12 +11,15 @@ class QKeyEvent;
 // character set and pitch. Style bits: bold 1, italic 2, underline 4, strikeout 8.
 struct TextAttributes {
     enum Style { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+    enum Pitch { DefaultPitch = 0, VariablePitch = 1, FixedPitch = 2 };
+    static constexpr int ShiftJisCharset = 128;
+
     QString name;
     int size = 0;
     int style = 0;
     QColor color;
-    int charset = 128; // Shift-JIS
-    int pitch = 0;     // default pitch
+    int charset = ShiftJisCharset;
+    int pitch = DefaultPitch;
 
     bool operator==(const TextAttributes &) const = default;
 };
@@ -28,10 +32,19 @@ class RichEdit : public QTextEdit {
 public:
     explicit RichEdit(QWidget *parent = nullptr);
 
-    // The format of the selection (of its first character), or for an empty selection the
-    // format that typed text takes.
+    // Character set and pitch have no place of their own in a QTextCharFormat; they are kept in
+    // these properties (absent: Shift-JIS, default pitch) so that load and save can carry them.
+    static constexpr int CharsetProperty = QTextFormat::UserProperty + 1;
+    static constexpr int PitchProperty = QTextFormat::UserProperty + 2;
+
+    // The format of the selection, as its first character has it (a selection of mixed format
+    // reports that one character), or for an empty selection the format that typed text takes.
     TextAttributes selAttributes() const;
-    // Writes every attribute to the selection (or to the insertion format).
+    // A character format as the attributes it shows, unset properties taken from the control.
+    TextAttributes attributesOf(const QTextCharFormat &format) const;
+    // Write to the selection, or with an empty selection to the format of the text typed next.
+    // Each write that changes the text is one undo step; a write that changes nothing leaves none.
+    // An empty face name and a size below 1 leave face and size as they are.
     void setSelAttributes(const TextAttributes &attributes);
     void setSelStyle(int style);
     void setSelSize(int points);
@@ -65,6 +78,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+    // Within this process a copy keeps every attribute (character set and pitch included);
+    // other applications get the usual HTML and plain text.
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void mergeSelFormat(const QTextCharFormat &format);
