@@ -336,7 +336,8 @@ private:
             m_done = true; // the document's own group has ended; anything after it is not read
             return;
         }
-        if (m_st.dest == Dest::FontTable)
+        // A font entry ends with its own group, not with a group nested in it such as \*\panose.
+        if (m_st.dest == Dest::FontTable && m_fontEntryDepth == m_stack.size())
             commitFont();
         if (m_st.dest == Dest::ColorTable && m_stack.back().dest != Dest::ColorTable)
             commitColorIfPending();
@@ -465,7 +466,7 @@ private:
                 ++digits;
             }
             if (digits > 0)
-                textByte(static_cast<unsigned char>(value));
+                textByte(static_cast<unsigned char>(value), true);
             return;
         }
         if (m_skipFallback > 0) {
@@ -553,6 +554,7 @@ private:
                 if (m_fontIndex >= 0 && !m_fontName.isEmpty())
                     commitFont();
                 m_fontIndex = p;
+                m_fontEntryDepth = m_stack.size();
             } else {
                 ch.font = p;
             }
@@ -652,7 +654,8 @@ private:
     }
     int currentCodePage() const { return codePageOfFont(m_st.chars.font); }
 
-    void textByte(unsigned char c)
+    // An escaped byte (\'3b) is text even where a literal ';' separates table entries.
+    void textByte(unsigned char c, bool escaped = false)
     {
         if (m_skipFallback > 0) {
             --m_skipFallback;
@@ -664,13 +667,13 @@ private:
             m_run.bytes.append(static_cast<char>(c));
             break;
         case Dest::FontTable:
-            if (c == ';')
+            if (c == ';' && !escaped)
                 commitFont();
             else if (m_fontName.bytes.size() + m_fontName.text.size() < kMaxFontNameBytes)
                 m_fontName.bytes.append(static_cast<char>(c));
             break;
         case Dest::ColorTable:
-            if (c == ';')
+            if (c == ';' && !escaped)
                 commitColor();
             break;
         case Dest::UprAnsi:
@@ -875,6 +878,7 @@ private:
     Align m_blockAlign = Align::Left;
 
     int m_fontIndex = -1;
+    size_t m_fontEntryDepth = 0;
     int m_fontCharset = -1;
     int m_fontCodePage = 0;
     TextSink m_fontName;
