@@ -730,7 +730,9 @@ private:
         m_run.flushBytes(codePageOfFont(m_runProps.font));
         if (m_run.text.isEmpty())
             return;
+        // Characters the document reserves for itself (object anchors) are not text.
         m_run.text.remove(QChar(0));
+        m_run.text.remove(QChar(QChar::ObjectReplacementCharacter));
         m_cursor.insertText(m_run.text, formatFor(m_runProps));
         m_run.text.clear();
     }
