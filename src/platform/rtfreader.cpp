@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -171,18 +172,20 @@ QString decodeBytes(const QByteArray &bytes, int codePage)
 
 // Text that arrives as code-page bytes and as Unicode characters in turn; bytes are decoded
 // together so that a double-byte character written as two escapes stays one character.
+// A std::string holds the bytes because they arrive one escape at a time, and its appends are
+// cheap inline code where QByteArray's are calls.
 struct TextSink {
-    QByteArray bytes;
+    std::string bytes;
     QString text;
 
     void flushBytes(int codePage)
     {
-        if (bytes.isEmpty())
+        if (bytes.empty())
             return;
-        text += decodeBytes(bytes, codePage);
+        text += decodeBytes(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), codePage);
         bytes.clear();
     }
-    bool isEmpty() const { return bytes.isEmpty() && text.isEmpty(); }
+    bool isEmpty() const { return bytes.empty() && text.isEmpty(); }
 };
 
 // ---- reader state -----------------------------------------------------------------------
@@ -642,7 +645,7 @@ private:
             ++m_p;
         }
         beginText();
-        m_run.bytes.append(reinterpret_cast<const char *>(start), m_p - start);
+        m_run.bytes.append(reinterpret_cast<const char *>(start), static_cast<size_t>(m_p - start));
     }
 
     // ---- text ----
@@ -653,6 +656,10 @@ private:
         return found == m_fonts.constEnd() || found->codePage == 0 ? m_ansiCodePage : found->codePage;
     }
     int currentCodePage() const { return codePageOfFont(m_st.chars.font); }
+    bool fontNameHasRoom() const
+    {
+        return static_cast<qsizetype>(m_fontName.bytes.size()) + m_fontName.text.size() < kMaxFontNameBytes;
+    }
 
     // An escaped byte (\'3b) is text even where a literal ';' separates table entries.
     void textByte(unsigned char c, bool escaped = false)
@@ -664,13 +671,13 @@ private:
         switch (m_st.dest) {
         case Dest::Text:
             beginText();
-            m_run.bytes.append(static_cast<char>(c));
+            m_run.bytes.push_back(static_cast<char>(c));
             break;
         case Dest::FontTable:
             if (c == ';' && !escaped)
                 commitFont();
-            else if (m_fontName.bytes.size() + m_fontName.text.size() < kMaxFontNameBytes)
-                m_fontName.bytes.append(static_cast<char>(c));
+            else if (fontNameHasRoom())
+                m_fontName.bytes.push_back(static_cast<char>(c));
             break;
         case Dest::ColorTable:
             if (c == ';' && !escaped)
@@ -694,7 +701,7 @@ private:
             m_run.text += c;
             break;
         case Dest::FontTable:
-            if (m_fontName.bytes.size() + m_fontName.text.size() < kMaxFontNameBytes) {
+            if (fontNameHasRoom()) {
                 m_fontName.flushBytes(fontEntryCodePage());
                 m_fontName.text += c;
             }

@@ -1,5 +1,6 @@
 #include "platform/documentio.h"
 
+#include "platform/codec.h"
 #include "platform/errors.h"
 
 #include "support/testdata.h"
@@ -63,6 +64,27 @@ TEST_F(DocumentIoTest, LoadsPlainTextInItsEncoding)
         documentio::load(path("doc.txt"), doc);
         EXPECT_EQ(blockTexts(doc), c.blocks);
     }
+}
+
+TEST_F(DocumentIoTest, TakesMalformedUtf8ForShiftJis)
+{
+    const QByteArray cases[] = {
+        "ok \xC0\xAF",          // overlong '/'
+        "ok \xED\xA0\x80",      // a surrogate
+        "ok \xF4\x90\x80\x80",  // beyond U+10FFFF
+        "ok \xE3\x81",          // cut short
+        "ok \xE3\x81\x82\x82",  // a stray continuation byte after a good character
+    };
+    for (const QByteArray &bytes : cases) {
+        writeFileBytes(path("doc.txt"), bytes);
+        QTextDocument doc;
+        documentio::load(path("doc.txt"), doc);
+        EXPECT_EQ(doc.toPlainText(), codec::fromCp932(bytes)) << bytes.toHex().toStdString();
+    }
+    writeFileBytes(path("doc.txt"), "\xF0\x9F\x98\x80 \xE3\x81\x82 \xC3\xA9 \xEF\xBF\xBF");
+    QTextDocument doc;
+    documentio::load(path("doc.txt"), doc);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("😀 あ é \uFFFF"));
 }
 
 TEST_F(DocumentIoTest, LoadsRtfWhateverTheFileIsCalled)
