@@ -55,23 +55,23 @@ QString plainTextFrom(const QTextDocument &doc)
         if (block != doc.begin())
             out += QLatin1String("\r\n");
         const QString text = block.text();
-        for (const QChar c : text) {
-            switch (c.unicode()) {
-            case QChar::LineSeparator:
-            case QChar::ParagraphSeparator:
+        // Plain stretches are copied whole; only the few characters that change are looked at.
+        const QChar *d = text.constData();
+        qsizetype copied = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = d[i].unicode();
+            if (c != QChar::LineSeparator && c != QChar::ParagraphSeparator && c != QChar::Nbsp
+                && c != QChar::ObjectReplacementCharacter && c != 0xFDD0 && c != 0xFDD1)
+                continue;
+            out.append(d + copied, i - copied);
+            copied = i + 1;
+            if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 out += QLatin1String("\r\n");
-                break;
-            case QChar::Nbsp:
+            else if (c == QChar::Nbsp)
                 out += QLatin1Char(' ');
-                break;
-            case QChar::ObjectReplacementCharacter:
-            case 0xFDD0: // frame markers
-            case 0xFDD1:
-                break;
-            default:
-                out += c;
-            }
+            // embedded objects and frame markers are not text
         }
+        out.append(d + copied, text.size() - copied);
     }
     return out;
 }

@@ -374,6 +374,22 @@ private:
         closeGroup();
     }
 
+    // Japanese text arrives as long chains of \'xx escapes; they are taken here in one loop.
+    void moreHexBytes()
+    {
+        if (m_skipFallback > 0 || m_st.dest != Dest::Text)
+            return;
+        beginText(); // the escape before may have been a skipped fallback
+        while (m_end - m_p >= 4 && m_p[0] == '\\' && m_p[1] == '\'') {
+            const int high = hexValue(m_p[2]);
+            const int low = hexValue(m_p[3]);
+            if (high < 0 || low < 0)
+                return;
+            m_run.bytes.push_back(static_cast<char>(high * 16 + low));
+            m_p += 4;
+        }
+    }
+
     // The document's own group is never skipped as a whole.
     void skipDestination()
     {
@@ -470,6 +486,8 @@ private:
             }
             if (digits > 0)
                 textByte(static_cast<unsigned char>(value), true);
+            if (digits == 2)
+                moreHexBytes();
             return;
         }
         if (m_skipFallback > 0) {

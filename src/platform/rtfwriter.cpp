@@ -11,6 +11,7 @@
 #include <QTextFragment>
 
 #include <charconv>
+#include <string>
 
 namespace rtf {
 namespace {
@@ -37,9 +38,11 @@ struct RunProps {
     bool operator==(const RunProps &) const = default;
 };
 
+// std::string rather than QByteArray: its appends are inline code, and a document is written
+// a few bytes at a time.
 class Output final {
 public:
-    QByteArray bytes;
+    std::string bytes;
     bool delimit = false; // a control word was written last: a blank must end it before text
 
     void word(const char *w) { bytes.append(w); delimit = true; }
@@ -48,7 +51,7 @@ public:
         bytes.append(w);
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        bytes.append(digits, end - digits);
+        bytes.append(digits, static_cast<size_t>(end - digits));
         delimit = true;
     }
     void symbol(const char *s)
@@ -65,15 +68,15 @@ public:
     void literal(char c)
     {
         if (delimit) {
-            bytes.append(' ');
+            bytes.push_back(' ');
             delimit = false;
         }
-        bytes.append(c);
+        bytes.push_back(c);
     }
     void unicode(char16_t unit)
     {
         word("\\u", static_cast<int16_t>(unit));
-        bytes.append('?'); // the fallback a reader without \u shows; \uc1 skips it
+        bytes.push_back('?'); // the fallback a reader without \u shows; \uc1 skips it
         delimit = false;
     }
 
@@ -196,7 +199,7 @@ public:
 
     QByteArray run()
     {
-        m_body.bytes.reserve(qMin<qsizetype>(qsizetype(m_doc.characterCount()) * 4 + 256, 1 << 30));
+        m_body.bytes.reserve(static_cast<size_t>(qMin<qsizetype>(qsizetype(m_doc.characterCount()) * 4 + 256, 1 << 30)));
         m_written.halfPoints = m_defaultHalfPoints;
         m_body.word("\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs", m_defaultHalfPoints);
         Qt::Alignment written = Qt::AlignLeft;
@@ -217,7 +220,12 @@ public:
             m_body.symbol("\\par\r\n");
         }
         m_body.bytes.append("}\r\n");
-        return header() + m_body.bytes;
+        const std::string head = header();
+        QByteArray out;
+        out.reserve(static_cast<qsizetype>(head.size() + m_body.bytes.size()));
+        out.append(head.data(), static_cast<qsizetype>(head.size()));
+        out.append(m_body.bytes.data(), static_cast<qsizetype>(m_body.bytes.size()));
+        return out;
     }
 
 private:
@@ -307,7 +315,7 @@ private:
         w = p;
     }
 
-    QByteArray header() const
+    std::string header() const
     {
         Output out;
         out.symbol("{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1033\\deflangfe1041{\\fonttbl");

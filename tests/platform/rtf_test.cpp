@@ -334,6 +334,7 @@ TEST(RtfReader, SkipsUnicodeFallbacks)
     } cases[] = {
         {"{\\rtf1 a\\u12354?b}", "aあb"},
         {"{\\rtf1\\uc2 a\\u12354\\'82\\'a0b}", "aあb"},
+        {"{\\rtf1\\ansicpg932 \\u12354\\'3f\\'82\\'a0\\'82\\'a2}", "ああい"},
         {"{\\rtf1\\uc0 \\u12354\\u12356 c}", "あいc"},
         {"{\\rtf1 {\\uc2\\u12354\\'82\\'a0}\\u12356?x}", "あいx"},     // \uc is scoped to its group
         {"{\\rtf1\\uc3 {\\u12354}xyz}", "あxyz"},                       // a group ends the fallback
