@@ -45,7 +45,6 @@ int codePageOfCharset(int charset, int ansiCodePage)
     case 77: return 10000;
     case 128: return 932;
     case 129: return 949;
-    case 130: return 1361;
     case 134: return 936;
     case 136: return 950;
     case 161: return 1253;
@@ -63,9 +62,24 @@ int codePageOfCharset(int charset, int ansiCodePage)
     }
 }
 
+// Code pages read here: all keep ASCII as ASCII, which RTF's own syntax assumes. A file naming
+// any other (EBCDIC, Johab with its won sign at 0x5C) is read in the fallback code page.
+bool isKnownCodePage(int codePage)
+{
+    switch (codePage) {
+    case 437: case 850: case 852: case 866: case 874:
+    case 932: case 936: case 949: case 950:
+    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
+    case 10000: case 20127: case 65001:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isMultiByte(int codePage)
 {
-    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 1361;
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
 }
 
 bool isLeadByte(int codePage, unsigned char c)
@@ -84,7 +98,6 @@ QByteArray iconvName(int codePage)
 {
     switch (codePage) {
     case 10000: return "MACINTOSH";
-    case 1361: return "JOHAB";
     case 20127: return "ASCII";
     default: return "CP" + QByteArray::number(codePage);
     }
@@ -554,7 +567,7 @@ private:
         case Kw::Pc: m_ansiCodePage = 437; break;
         case Kw::Pca: m_ansiCodePage = 850; break;
         case Kw::Ansicpg:
-            if (p > 0)
+            if (isKnownCodePage(p))
                 m_ansiCodePage = p;
             break;
         case Kw::Deff:
@@ -843,7 +856,7 @@ private:
 
     int fontEntryCodePage() const
     {
-        if (m_fontCodePage > 0)
+        if (isKnownCodePage(m_fontCodePage))
             return m_fontCodePage;
         return m_fontCharset >= 0 ? codePageOfCharset(m_fontCharset, m_ansiCodePage) : m_ansiCodePage;
     }

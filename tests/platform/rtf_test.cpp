@@ -362,6 +362,8 @@ TEST(RtfReader, DecodesEscapesByTheFontsCharacterSet)
          "éソソА中"},
         {"{\\rtf1\\ansi\\ansicpg932 \x83\x5c\x83\x74\x95\x5c}", "ソフ表"},  // unescaped Shift_JIS
         {"{\\rtf1\\ansi\\ansicpg932 a\\'82}", "a\uFFFD"},
+        // Code pages that do not keep ASCII as it is are not taken.
+        {"{\\rtf1\\ansicpg500{\\fonttbl{\\f0\\fcharset130 J;}{\\f1\\cpg500 E;}}\\f0 a\\\\b\\f1 c\\'e9}", "a\\bcé"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(readText(c.rtf), QString::fromUtf8(c.text)) << c.rtf.toStdString();
