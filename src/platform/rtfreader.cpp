@@ -344,6 +344,7 @@ private:
     void closeGroup()
     {
         m_skipFallback = 0;
+        m_starNext = false; // a \* marks only the group it opens
         if (m_overflow > 0) {
             --m_overflow;
             return;
@@ -572,6 +573,7 @@ private:
             break;
         case Kw::Deff:
             m_defaultFont = p;
+            m_formats.clear();
             break;
         case Kw::Uc:
             m_st.uc = qBound(0, p, 1 << 16);

@@ -393,6 +393,7 @@ TEST(RtfReader, ReadsSymbolsAndParagraphs)
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}", "link"},
         {"{\\rtf1 {\\upr{ansi}{\\*\\ud{uni}}}}", "uni"},
         {"{\\rtf1 \\thisisaverylongcontrolwordthatgoesonandon x}", "x"},
+        {"{\\rtf1 a{\\*}\\b b{\\*{\\x c}d}e}", "abde"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(readText(c.rtf), QString::fromUtf8(c.text)) << c.rtf;
