@@ -8,9 +8,10 @@
 #include "platform/rtfwriter.h"
 
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
@@ -135,6 +136,26 @@ void BM_RtfRead(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(rtf.size()) * state.iterations());
 }
 
+// As the editor loads: into the document of a shown text edit, whose layout follows the load.
+void BM_RtfReadIntoTextEdit(benchmark::State &state)
+{
+    const QByteArray &rtf = corpus().rtf;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto edit = std::make_unique<QTextEdit>();
+        edit->resize(600, 400);
+        edit->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        rtf::read(rtf, *edit->document());
+        QApplication::processEvents();
+        state.PauseTiming();
+        edit.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(rtf.size()) * state.iterations());
+}
+
 void BM_RtfWrite(benchmark::State &state)
 {
     QTextDocument doc;
@@ -181,6 +202,7 @@ void BM_RtfSave(benchmark::State &state)
 }
 
 BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RtfReadIntoTextEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtfSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -192,7 +214,7 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
