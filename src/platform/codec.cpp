@@ -1,7 +1,6 @@
 #include "platform/codec.h"
 
 #include <QList>
-#include <QStringDecoder>
 
 #include <vector>
 #include <iconv.h>
@@ -109,15 +108,17 @@ quint16 codeOf(char32_t cp)
 
 QByteArray toCp932(const QString &text, bool *ok)
 {
-    QByteArray out;
-    out.reserve(text.size() * 2);
+    // Written through a pointer into a buffer of the largest size (two bytes per UTF-16 unit):
+    // appending byte by byte costs a call each, which shows on megabyte documents.
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char *o = out.data();
     bool allHeld = true;
     const qsizetype n = text.size();
     const QChar *d = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t cp = d[i].unicode();
         if (cp < 0x80) {
-            out.append(static_cast<char>(cp));
+            *o++ = static_cast<char>(cp);
             continue;
         }
         if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
@@ -126,15 +127,16 @@ QByteArray toCp932(const QString &text, bool *ok)
         }
         const quint16 code = codeOf(cp);
         if (code == 0) {
-            out.append('?');
+            *o++ = '?';
             allHeld = false;
         } else if (code > 0xFF) {
-            out.append(static_cast<char>(code >> 8));
-            out.append(static_cast<char>(code & 0xFF));
+            *o++ = static_cast<char>(code >> 8);
+            *o++ = static_cast<char>(code & 0xFF);
         } else {
-            out.append(static_cast<char>(code));
+            *o++ = static_cast<char>(code);
         }
     }
+    out.truncate(o - out.constData());
     if (ok)
         *ok = allHeld;
     return out;
@@ -143,26 +145,28 @@ QByteArray toCp932(const QString &text, bool *ok)
 QString fromCp932(const QByteArray &bytes)
 {
     const Tables &t = tables();
-    QString out;
-    out.reserve(bytes.size());
+    // At most one character per byte, written through a pointer (see toCp932).
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *o = out.data();
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
         const unsigned char c = data[i];
         if (c < 0x80) {
-            out.append(QChar(c));
+            *o++ = QChar(c);
             ++i;
         } else if (isLeadByte(c) && i + 1 < n && t.decode[(c << 8) | data[i + 1]] != 0) {
-            out.append(QChar(t.decode[(c << 8) | data[i + 1]]));
+            *o++ = QChar(t.decode[(c << 8) | data[i + 1]]);
             i += 2;
         } else if (!isLeadByte(c) && t.decode[c] != 0) {
-            out.append(QChar(t.decode[c]));
+            *o++ = QChar(t.decode[c]);
             ++i;
         } else {
-            out.append(QChar(QChar::ReplacementCharacter));
+            *o++ = QChar(QChar::ReplacementCharacter);
             ++i;
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -222,6 +226,56 @@ QByteArray encodeForWrite(const QString &text)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
+namespace {
+// Well-formed UTF-8 by the Unicode standard (no overlong forms, surrogates or values beyond
+// U+10FFFF). It stops at the first byte that breaks the form, which in a Shift_JIS file is
+// nearly always the first non-ASCII one, instead of decoding the whole file to find out.
+bool isWellFormedUtf8(const QByteArray &bytes, bool *nonAscii)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        *nonAscii = true;
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c == 0xE0) {
+            more = 2;
+            low = 0xA0;
+        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+            more = 2;
+        } else if (c == 0xED) {
+            more = 2;
+            high = 0x9F;
+        } else if (c == 0xF0) {
+            more = 3;
+            low = 0x90;
+        } else if (c >= 0xF1 && c <= 0xF3) {
+            more = 3;
+        } else if (c == 0xF4) {
+            more = 3;
+            high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int k = 2; k <= more; ++k) {
+            if (p[k] < 0x80 || p[k] > 0xBF)
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+} // namespace
+
 bool hasUtf8Bom(const QByteArray &bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF");
@@ -232,18 +286,8 @@ QString decodeText(const QByteArray &bytes)
     if (hasUtf8Bom(bytes))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     bool nonAscii = false;
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            nonAscii = true;
-            break;
-        }
-    }
-    if (nonAscii) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = utf8.decode(bytes);
-        if (!utf8.hasError())
-            return decoded;
-    }
+    if (isWellFormedUtf8(bytes, &nonAscii) && nonAscii)
+        return QString::fromUtf8(bytes);
     return fromCp932(bytes);
 }
 

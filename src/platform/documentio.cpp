@@ -1,0 +1,92 @@
+#include "platform/documentio.h"
+
+#include "platform/atomicfile.h"
+#include "platform/codec.h"
+#include "platform/errors.h"
+#include "platform/rtfreader.h"
+#include "platform/rtfwriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace documentio {
+namespace {
+
+[[noreturn]] void cannotRead(const QString &path, const QString &reason)
+{
+    throw AppError(QStringLiteral("%1 を開けません。\n%2").arg(path, reason));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        cannotRead(path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        cannotRead(path, file.errorString());
+    return bytes;
+}
+
+} // namespace
+
+void load(const QString &path, QTextDocument &doc)
+{
+    const QByteArray bytes = readAll(path);
+    if (rtf::read(bytes, doc))
+        return;
+    setPlainText(doc, codec::decodeText(bytes));
+}
+
+void save(const QString &path, const QTextDocument &doc, bool plainText)
+{
+    // Written beside the target and renamed over it, so that a failed save keeps the old file.
+    writeFileAtomically(path, plainText ? codec::encodeForWrite(plainTextFrom(doc)) : rtf::write(doc));
+}
+
+QString plainTextFrom(const QTextDocument &doc)
+{
+    QString out;
+    out.reserve(doc.characterCount() + doc.blockCount());
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block != doc.begin())
+            out += QLatin1String("\r\n");
+        const QString text = block.text();
+        // Plain stretches are copied whole; only the few characters that change are looked at.
+        const QChar *d = text.constData();
+        qsizetype copied = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = d[i].unicode();
+            if (c != QChar::LineSeparator && c != QChar::ParagraphSeparator && c != QChar::Nbsp
+                && c != QChar::ObjectReplacementCharacter && c != 0xFDD0 && c != 0xFDD1)
+                continue;
+            out.append(d + copied, i - copied);
+            copied = i + 1;
+            if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                out += QLatin1String("\r\n");
+            else if (c == QChar::Nbsp)
+                out += QLatin1Char(' ');
+            // embedded objects and frame markers are not text
+        }
+        out.append(d + copied, text.size() - copied);
+    }
+    return out;
+}
+
+void setPlainText(QTextDocument &doc, const QString &text)
+{
+    // Qt's own insertion already ends a paragraph at CR LF, CR and LF alike.
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
+}
+
+} // namespace documentio

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTextFormat>
+
+class QTextDocument;
+
+// Rich Text Format as Japanese Windows editors and word processors write it, read into a
+// QTextDocument: per run the face, size, bold, italic, underline, strikeout and colour, per
+// paragraph the alignment. Pictures, objects, style sheets and document information are skipped.
+namespace rtf {
+
+// The RTF character set (\fcharsetN: 128 is Shift_JIS, 0 ANSI) of a run's font, kept on the
+// run so that a document read and written again names its fonts' character sets as before.
+inline constexpr int CharsetProperty = QTextFormat::UserProperty + 0x7274;
+
+// True when data looks like RTF ("{\rtf" after optional blanks/BOM).
+bool looksLikeRtf(const QByteArray &data);
+
+// Replaces doc's content with the parsed document; returns false (doc untouched) when data is not RTF.
+// Sizes are kept as the file gives them, in half points (10.5 stays 10.5), so that opening and
+// saving a document never changes it; the editor reports whole points through wholePoints().
+bool read(const QByteArray &data, QTextDocument &doc);
+
+// A point size as whole points the way the editor shows it: halves round up (10.5 -> 11).
+int wholePoints(qreal pointSize);
+
+} // namespace rtf
