@@ -1,5 +1,7 @@
 #include "platform/richedit.h"
 
+#include "platform/documentio.h"
+
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -266,12 +268,16 @@ void RichEdit::setBackgroundColor(const QColor &color)
     setPalette(p);
 }
 
-void RichEdit::loadFromFile(const QString &)
+void RichEdit::loadFromFile(const QString &path)
 {
+    documentio::load(path, *document());
+    // Typing goes on with the format at the start of the document, as after opening a file.
+    moveCursor(QTextCursor::Start);
 }
 
-void RichEdit::saveToFile(const QString &) const
+void RichEdit::saveToFile(const QString &path) const
 {
+    documentio::save(path, *document(), m_plainTextMode);
 }
 
 void RichEdit::keyPressEvent(QKeyEvent *event)

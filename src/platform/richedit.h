@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 #include <QTextEdit>
+
+#include "platform/rtfreader.h"
 #include <QTextFormat>
 
 class QKeyEvent;
@@ -34,7 +36,7 @@ public:
 
     // Character set and pitch have no place of their own in a QTextCharFormat; they are kept in
     // these properties (absent: Shift-JIS, default pitch) so that load and save can carry them.
-    static constexpr int CharsetProperty = QTextFormat::UserProperty + 1;
+    static constexpr int CharsetProperty = rtf::CharsetProperty; // shared with the RTF reader and writer
     static constexpr int PitchProperty = QTextFormat::UserProperty + 2;
 
     // The format of the selection, as its first character has it (a selection of mixed format

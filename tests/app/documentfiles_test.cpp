@@ -1,0 +1,246 @@
+#include "mainwindowfixture.h"
+
+#include "app/tquillora.h"
+#include "platform/appwindow.h"
+#include "platform/registry.h"
+#include "platform/richedit.h"
+#include "settings/settingsfile.h"
+#include "support/argvecho.h"
+#include "support/testdata.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDevice>
+#include <QDir>
+#include <QThread>
+#include <QTimer>
+
+using Documents = MainWindowFixture;
+using Kind = ScriptedDialogService::Request::Kind;
+
+namespace {
+QString histry(const QString &registry, int entry)
+{
+    return RegistryStore(registry).readString(QStringLiteral("Software\\pimko\\Quillora\\histry"),
+                                              QStringLiteral("File_%1").arg(entry));
+}
+
+void type(TQuillora &w, const QString &text)
+{
+    w.Memo1->textCursor().insertText(text);
+}
+} // namespace
+
+TEST_F(Documents, SaveOfAnUntitledDocumentWithSaveAsCancelled)
+{
+    TQuillora &w = createWindow();
+    type(w, QStringLiteral("下書き"));
+    m_dialogs.answerSaveFile(std::nullopt);
+    w.action(QStringLiteral("Save1"))->trigger();
+    EXPECT_EQ(m_dialogs.requestsOf(Kind::SaveFile).size(), 1u);
+    EXPECT_EQ(m_dialogs.requestsOf(Kind::SaveFile).front().file.fileName, QStringLiteral("無題.rtf"));
+    EXPECT_EQ(w.CurFileName, QStringLiteral("無題"));
+    EXPECT_TRUE(w.Memo1->modified());
+    EXPECT_EQ(w.DefFileName, QStringLiteral("無題.rtf")); // the name the dialog's box started with
+    EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("無題.qls"))));
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("無題.rtf"))));
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_TRUE(m_dialogs.errors().isEmpty());
+}
+
+TEST_F(Documents, SaveAsTypeAndEndingDecideTheFormat)
+{
+    struct Case { const char16_t *typed; int type; const char16_t *file; bool plain; };
+    const Case cases[] = {
+        {u"a.txt", 1, u"a.txt", true},   {u"b.rtf", 2, u"b.rtf", true}, {u"c", 1, u"c.rtf", false},
+        {u"d", 2, u"d.txt", true},       {u"E.RTF", 1, u"E.RTF", false}, {u"f.doc", 1, u"f.doc", true},
+    };
+    for (const Case &c : cases) {
+        TQuillora &w = createWindow();
+        type(w, QStringLiteral("本文 text"));
+        m_dialogs.answerSaveFile(FileChoice{tempPath(QString::fromUtf16(c.typed)), c.type});
+        w.SaveAs1Click();
+        const QString file = tempPath(QString::fromUtf16(c.file));
+        ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+        const QByteArray bytes = readFileBytes(file);
+        EXPECT_EQ(bytes.startsWith("{\\rtf"), !c.plain) << file.toStdString();
+        EXPECT_EQ(w.Memo1->plainTextMode(), c.plain);
+        EXPECT_EQ(w.CurFileName, file);
+        EXPECT_EQ(w.DefFileName, file);
+        EXPECT_FALSE(w.Memo1->modified());
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf16(c.file) + QStringLiteral("  -  ぱるもん Quillora"));
+        EXPECT_TRUE(QFile::exists(settingsFileNameFor(file))) << file.toStdString();
+        EXPECT_EQ(histry(registryPath(), 1), file);
+    }
+    const auto requests = m_dialogs.requestsOf(Kind::SaveFile);
+    EXPECT_EQ(requests.front().file.filter, QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf)|*.rtf|ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt"));
+    EXPECT_TRUE(requests.front().file.promptOverwrite);
+}
+
+TEST_F(Documents, PlainTextDocumentIsShownAsTextAndSavedBackAsRtf)
+{
+    const QString path = tempPath(QStringLiteral("Memo.TXT"));
+    writeFileBytes(path, QByteArray("\x95\x5C\x83\x5C line\r\nsecond"));
+    TQuillora &w = createWindow({path});
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("表ソ line\nsecond"));
+    EXPECT_EQ(w.CurFileName, path); // the letter case is kept
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Memo.TXT  -  ぱるもん Quillora"));
+    EXPECT_EQ(ApplicationWindow::instance().title(), QStringLiteral("Memo.TXT"));
+    EXPECT_EQ(histry(registryPath(), 1), path);
+    EXPECT_FALSE(w.Memo1->modified());
+    w.Save1Click();
+    EXPECT_TRUE(readFileBytes(path).startsWith("{\\rtf1"));
+}
+
+TEST_F(Documents, MissingDocumentIsReportedAndTheWindowStaysUntitled)
+{
+    TQuillora &w = createWindow({tempPath(QStringLiteral("gone.rtf"))});
+    ASSERT_EQ(m_dialogs.errors().size(), 1);
+    EXPECT_TRUE(m_dialogs.errors().constFirst().contains(QStringLiteral("gone.rtf")));
+    EXPECT_EQ(w.CurFileName, QStringLiteral("無題"));
+    EXPECT_TRUE(histry(registryPath(), 1).isEmpty());
+    EXPECT_TRUE(w.Timer1->isActive());
+}
+
+TEST_F(Documents, LoadReadsTheSettingsFileAndResetsTheIdleCount)
+{
+    const QString path = tempPath(QStringLiteral("letter.rtf"));
+    writeFileBytes(path, "{\\rtf1\\ansi hello}");
+    QByteArray qls = readFileBytes(testDataPath(QStringLiteral("settings/default.qls")));
+    qls.replace("\r\n1\r\n1\r\n1\r\n0\r\n10\r\n101", "\r\n1\r\n1\r\n5\r\n0\r\n10\r\n101"); // SaverTime 5
+    writeFileBytes(tempPath(QStringLiteral("letter.qls")), qls);
+    TQuillora &w = createWindow({path});
+    EXPECT_EQ(w.Settings.SaverTime, QStringLiteral("5"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("hello"));
+    EXPECT_EQ(w.Saver.IdleCount, 0);
+}
+
+TEST_F(Documents, FailedWriteKeepsTheOldFileTheFlagAndTheTitle)
+{
+    const QString folder = tempPath(QStringLiteral("locked"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/doc.rtf");
+    writeFileBytes(path, "{\\rtf1\\ansi old}");
+    TQuillora &w = createWindow({path});
+    type(w, QStringLiteral("new "));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly)) {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "running with permissions that ignore a read-only folder";
+    }
+    w.action(QStringLiteral("Save1"))->trigger();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(m_dialogs.errors().size(), 1);
+    EXPECT_TRUE(w.Memo1->modified());
+    EXPECT_EQ(readFileBytes(path), QByteArray("{\\rtf1\\ansi old}"));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/doc.qls")));
+    EXPECT_TRUE(w.Timer1->isActive());
+}
+
+TEST_F(Documents, ClosePromptYesThenCancelledSaveAsStillCloses)
+{
+    TQuillora &w = createWindow();
+    w.show();
+    type(w, QStringLiteral("x"));
+    m_dialogs.answerMessage(MessageAnswer::Yes);
+    m_dialogs.answerSaveFile(std::nullopt);
+    EXPECT_TRUE(w.close());
+    const auto prompts = m_dialogs.requestsOf(Kind::Message);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts.front().text, QStringLiteral("無題  は更新されています。保存しますか？"));
+    EXPECT_EQ(prompts.front().caption, QStringLiteral("ぱるもんQuillorra"));
+    EXPECT_EQ(prompts.front().buttons, MessageButtons::YesNoCancel);
+    EXPECT_EQ(prompts.front().icon, MessageIcon::Question);
+}
+
+TEST_F(Documents, ClosingANamedDocumentWritesItsSettingsEvenWhenCancelled)
+{
+    const QString path = tempPath(QStringLiteral("named.rtf"));
+    writeFileBytes(path, "{\\rtf1\\ansi named}");
+    TQuillora &w = createWindow({path});
+    w.show();
+    type(w, QStringLiteral("edit"));
+    m_dialogs.answerMessage(MessageAnswer::Cancel);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("named.qls"))));
+    EXPECT_TRUE(m_dialogs.errors().isEmpty());
+}
+
+TEST_F(Documents, AnswerNoResetsTheSelectionsStyleAndColour)
+{
+    TQuillora &w = createWindow();
+    type(w, QStringLiteral("x"));
+    TextAttributes a = w.Memo1->selAttributes();
+    a.style = TextAttributes::Bold | TextAttributes::Italic | TextAttributes::Underline | TextAttributes::StrikeOut;
+    a.color = Qt::green;
+    w.Memo1->setSelAttributes(a);
+    m_dialogs.answerMessage(MessageAnswer::No);
+    w.AskSaveChanges();
+    const TextAttributes after = w.Memo1->selAttributes();
+    EXPECT_EQ(after.style, int(TextAttributes::StrikeOut));
+    EXPECT_EQ(after.color, QColor(255, 0, 255)); // IniFontColor
+}
+
+class OpenCommand : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        m_out = tempPath(QStringLiteral("argv.out"));
+        qputenv("QUILLORA_ARGV_ECHO_OUT", QFile::encodeName(m_out));
+        m_executablePath = QStringLiteral(QUILLORA_ARGV_ECHO);
+    }
+    void TearDown() override
+    {
+        qunsetenv("QUILLORA_ARGV_ECHO_OUT");
+        MainWindowFixture::TearDown();
+    }
+    QString m_out;
+};
+
+TEST_F(OpenCommand, CancelAtThePromptStartsNothingButListsTheFile)
+{
+    TQuillora &w = createWindow();
+    type(w, QStringLiteral("changed"));
+    const QString chosen = tempPath(QStringLiteral("My Letters/Other.rtf"));
+    m_dialogs.answerOpenFile(FileChoice{chosen, 1});
+    m_dialogs.answerMessage(MessageAnswer::Cancel);
+    w.action(QStringLiteral("Open1"))->trigger();
+    EXPECT_EQ(w.DefFileName, chosen);
+    EXPECT_EQ(histry(registryPath(), 1), chosen);
+    EXPECT_TRUE(m_dialogs.errors().isEmpty());
+    EXPECT_TRUE(w.Timer1->isActive());
+    QThread::msleep(300);
+    EXPECT_FALSE(QFile::exists(m_out));
+    const auto open = m_dialogs.requestsOf(Kind::OpenFile);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open.front().file.defaultExt, QStringLiteral("rtf"));
+}
+
+TEST_F(OpenCommand, OpenStartsAnInstanceWithTheQuotedPathAndOffersItInSaveAs)
+{
+    TQuillora &w = createWindow();
+    const QString chosen = tempPath(QStringLiteral("My Letters/日本語 Other.rtf"));
+    m_dialogs.answerOpenFile(FileChoice{chosen, 1});
+    w.Open1Click();
+    EXPECT_TRUE(m_dialogs.requestsOf(Kind::Message).empty()); // unchanged document: no prompt
+    EXPECT_EQ(w.DefFileName, u'"' + chosen + u'"');
+    const QStringList report = waitForArgvReport(m_out);
+    ASSERT_EQ(report.size(), 4);
+    EXPECT_EQ(report.at(3), chosen);
+    m_dialogs.answerSaveFile(std::nullopt);
+    w.SaveAs1Click();
+    EXPECT_EQ(m_dialogs.requestsOf(Kind::SaveFile).front().file.fileName, u'"' + chosen + u'"');
+}
+
+TEST_F(OpenCommand, NewStartsAnEmptyInstanceAndAsksNothing)
+{
+    TQuillora &w = createWindow();
+    type(w, QStringLiteral("keep me"));
+    w.action(QStringLiteral("New1"))->trigger();
+    const QStringList report = waitForArgvReport(m_out);
+    ASSERT_EQ(report.size(), 3);
+    EXPECT_TRUE(m_dialogs.requests().empty());
+    EXPECT_TRUE(w.Memo1->modified());
+}
