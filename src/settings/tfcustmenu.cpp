@@ -175,6 +175,13 @@ void TFCustMenu::FormCreate()
         ui->SraidData->show();
     if (doc.Motion)
         ui->MotionDataPanel->show();
+    showGroupHint();
+}
+
+void TFCustMenu::showGroupHint()
+{
+    // The hint lies under the groups, which fill the tab: it is seen only while neither is shown.
+    ui->Label5->setVisible(ui->SraidData->isHidden() && ui->MotionDataPanel->isHidden());
 }
 
 void TFCustMenu::FormShow()
@@ -271,6 +278,7 @@ void TFCustMenu::SaverOnClick()
     ui->SraidData->hide();
     ui->MotionDataPanel->hide();
     ui->Label5->setText(kGraphicOptionsHint);
+    showGroupHint();
 }
 
 namespace {
@@ -289,6 +297,7 @@ void TFCustMenu::SraidClick()
     enableTextSaverFields(false);
     ui->SraidData->show();
     ui->MotionDataPanel->hide();
+    showGroupHint();
     DocumentSettings &doc = m_window.documentSettings();
     if (!doc.Sraid) {
         blankSlideList(doc);
@@ -302,6 +311,7 @@ void TFCustMenu::MotionClick()
     enableTextSaverFields(false);
     ui->SraidData->hide();
     ui->MotionDataPanel->show();
+    showGroupHint();
     DocumentSettings &doc = m_window.documentSettings();
     if (!doc.Motion) {
         blankSlideList(doc);

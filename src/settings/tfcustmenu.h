@@ -62,6 +62,7 @@ private:
     void setBackColor(const QColor &color);
     QColor backColor() const;
     void enableTextSaverFields(bool on);
+    void showGroupHint();
 
     std::unique_ptr<Ui::TFCustMenu> ui;
     DocumentWindow &m_window;

@@ -225,6 +225,7 @@ TEST_F(DocumentDialog, TextSaverDocumentOpensWithItsFieldsEnabled)
     EXPECT_TRUE(child<QLineEdit>(*dialog, "SaverStart")->isEnabled());
     EXPECT_EQ(enabled(*dialog, kTextSaverFields), std::vector<bool>(7, true));
     EXPECT_EQ(child<QLabel>(*dialog, "Label5")->text(), kGraphicOptions);
+    EXPECT_FALSE(child<QLabel>(*dialog, "Label5")->isHidden());
     EXPECT_TRUE(child<QWidget>(*dialog, "SraidData")->isHidden());
     EXPECT_TRUE(child<QWidget>(*dialog, "MotionDataPanel")->isHidden());
     EXPECT_TRUE(child<QCheckBox>(*dialog, "TimeMode")->isChecked());
@@ -259,6 +260,7 @@ TEST_F(DocumentDialog, SlideDocumentOpensWithTheSlideGroupAndKeepsItsList)
     EXPECT_TRUE(child<QRadioButton>(*dialog, "Sraid")->isChecked());
     EXPECT_FALSE(child<QWidget>(*dialog, "SraidData")->isHidden());
     EXPECT_TRUE(child<QWidget>(*dialog, "MotionDataPanel")->isHidden());
+    EXPECT_TRUE(child<QLabel>(*dialog, "Label5")->isHidden()); // under the group
     EXPECT_TRUE(child<QLineEdit>(*dialog, "SaverStart")->isEnabled());
     EXPECT_EQ(enabled(*dialog, kTextSaverFields), std::vector<bool>(7, false));
     EXPECT_EQ(m_window.settings.SraidData.entry(1), a);
