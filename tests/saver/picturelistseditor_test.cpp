@@ -6,6 +6,8 @@
 #include "settings/tfcustmenu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -129,6 +131,20 @@ TEST_F(PictureTab, SlideGroupHasFourSlotsArrowsIntervalAndClearAll)
     EXPECT_EQ(child<QPushButton>(QStringLiteral("KClear"))->text(), QStringLiteral("全ﾃﾞｰﾀｸﾘｱ"));
     for (const char *name : {"SpeedButton1", "SpeedButton2", "Label4", "Timing", "UpDown1", "KClear"})
         EXPECT_TRUE(group->rect().contains(child(QString::fromLatin1(name))->geometry())) << name;
+}
+
+TEST_F(PictureTab, RightClickOnASlotOpensItsMenu)
+{
+    open();
+    for (int k = 1; k <= 4; ++k) {
+        for (QWidget *target : {static_cast<QWidget *>(slot(k)), child(QStringLiteral("Panel%1").arg(k))}) {
+            auto *menu = child<QMenu>(QStringLiteral("PopupMenu%1").arg(k));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(target, &event);
+            EXPECT_TRUE(menu->isVisible()) << k;
+            menu->hide();
+        }
+    }
 }
 
 TEST_F(PictureTab, AnimationGroupHasItsButtonsAndSample)
