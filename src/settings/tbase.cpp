@@ -1,0 +1,206 @@
+#include "settings/tbase.h"
+
+#include "platform/appwindow.h"
+#include "platform/dialogservice.h"
+#include "platform/errors.h"
+#include "platform/fonts.h"
+#include "platform/numbers.h"
+#include "platform/uifont.h"
+#include "platform/wincolor.h"
+#include "settings/documentwindow.h"
+#include "settings/formstyle.h"
+#include "ui_tbase.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+const QString kSizeMessage = QStringLiteral("1から1638の間のサイズにしてください.");
+} // namespace
+
+TBase::TBase(DocumentWindow &window, ValueWriter writeValue, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TBase>()), m_window(window), m_writeValue(std::move(writeValue))
+{
+    ui->setupUi(this);
+    // A dialog border without system menu or caption buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    setFixedSize(305, 211);
+    formstyle::setUpHeader(ui->Label1, ui->Label2, ui->Label3);
+    formstyle::useFrameLineGroupCaptions(this);
+    QPalette black = ui->GroupBox1->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    ui->GroupBox1->setPalette(black);
+    ui->FontSample->setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    formstyle::fitLabel(ui->FontSample);
+    setTextColor(Qt::black);
+
+    // A combo box of the platform neither completes typed names nor adds them to its list.
+    ui->FontName->setCompleter(nullptr);
+    ui->UpDown1->setAssociate(ui->FontSize);
+    ui->UpDown1->setRange(1, 1638);
+    ui->UpDown1->setPosition(10);
+
+    connect(ui->FontName, &QComboBox::activated, this, [this](int index) {
+        m_selectedFace = index;
+        runHandler([this] { FontNameChange(); });
+    });
+    connect(ui->FontName->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        // Typing into the face box leaves the list without a selected entry.
+        m_selectedFace = -1;
+        runHandler([this] { FontNameChange(); });
+    });
+    connect(ui->FontSize, &QLineEdit::textChanged, this, [this] { runHandler([this] { FontSizeChange(); }); });
+    connect(ui->MojiColor, &QPushButton::clicked, this, [this] { runHandler([this] { MojiColorClick(); }); });
+    connect(ui->BackColor, &QPushButton::clicked, this, [this] { runHandler([this] { BackColorClick(); }); });
+    // Both buttons close with the cancel result; "確 認" stores first.
+    connect(ui->OkButton, &QPushButton::clicked, this, [this] {
+        runHandler([this] { OkButtonClick(); });
+        reject();
+    });
+    connect(ui->Button1, &QPushButton::clicked, this, &QDialog::reject);
+
+    runHandler([this] { FormCreate(); });
+}
+
+TBase::~TBase() = default;
+
+void TBase::runHandler(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const SilentAbort &) {
+    } catch (const AppError &error) {
+        m_window.dialogService().showError(this, error.message());
+    }
+}
+
+void TBase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    runHandler([this] { FormShow(); });
+}
+
+void TBase::keyPressEvent(QKeyEvent *event)
+{
+    // Escape presses the first cancel button, which is "確 認".
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ui->OkButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TBase::FormCreate()
+{
+    QStringList faces = fonts::installedFaceNames();
+    // The list is sorted after filling, as a sorted list box orders its items.
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    ui->FontName->addItems(faces);
+    m_selectedFace = -1;
+}
+
+void TBase::FormShow()
+{
+    const StartupSettings &startup = m_window.startupSettings();
+    setBackgroundColor(fromWinColor(numbers::leadingNumber(startup.IniBackColor)));
+    setTextColor(fromWinColor(numbers::leadingNumber(startup.IniFontColor)));
+    ui->FontName->setEditText(startup.IniFontName);
+    if (ui->FontSize->text() != startup.IniFontSize)
+        ui->FontSize->setText(startup.IniFontSize); // runs FontSizeChange
+}
+
+void TBase::FontNameChange()
+{
+    if (m_selectedFace < 0 || m_selectedFace >= ui->FontName->count())
+        return;
+    QFont font = ui->FontSample->font();
+    font.setFamily(ui->FontName->itemText(m_selectedFace));
+    ui->FontSample->setFont(font);
+    formstyle::fitLabel(ui->FontSample);
+}
+
+void TBase::FontSizeChange()
+{
+    const int n = numbers::leadingNumber(ui->FontSize->text());
+    if (n == 0)
+        return;
+    if (n < 1 || n > 1638) {
+        m_window.dialogService().message(this, kSizeMessage, ApplicationWindow::instance().title(), MessageButtons::Ok,
+                                         MessageIcon::Information);
+        ui->FontSize->setText(n < 1 ? QStringLiteral("1") : QStringLiteral("1638")); // runs FontSizeChange again
+    }
+    QFont font = ui->FontSample->font();
+    font.setPointSize(numbers::leadingNumber(ui->FontSize->text()));
+    ui->FontSample->setFont(font);
+    formstyle::fitLabel(ui->FontSample);
+}
+
+bool TBase::pickColor(QColor &picked)
+{
+    const std::optional<QColor> color = m_window.dialogService().chooseColor(this, m_dialogColor);
+    if (!color)
+        return false;
+    m_dialogColor = *color;
+    picked = *color;
+    return true;
+}
+
+void TBase::MojiColorClick()
+{
+    QColor color;
+    if (pickColor(color))
+        setTextColor(color);
+}
+
+void TBase::BackColorClick()
+{
+    QColor color;
+    if (pickColor(color))
+        setBackgroundColor(color);
+}
+
+void TBase::OkButtonClick()
+{
+    const QString back = QString::number(toWinColor(backgroundColor()));
+    const QString text = QString::number(toWinColor(textColor()));
+    m_writeValue(QStringLiteral("BackColor"), back);
+    m_writeValue(QStringLiteral("FontSize"), ui->FontSize->text());
+    m_writeValue(QStringLiteral("FontColor"), text);
+    m_writeValue(QStringLiteral("Font"), ui->FontName->currentText());
+}
+
+QColor TBase::textColor() const
+{
+    return formstyle::buttonTextColor(ui->MojiColor);
+}
+
+QColor TBase::backgroundColor() const
+{
+    return formstyle::buttonTextColor(ui->BackColor);
+}
+
+void TBase::setTextColor(const QColor &color)
+{
+    formstyle::setButtonTextColor(ui->MojiColor, color);
+    QPalette palette = ui->FontSample->palette();
+    palette.setColor(QPalette::WindowText, color);
+    ui->FontSample->setPalette(palette);
+}
+
+void TBase::setBackgroundColor(const QColor &color)
+{
+    formstyle::setButtonTextColor(ui->BackColor, color);
+    QPalette palette = ui->SampleBack->palette();
+    palette.setColor(QPalette::Window, color);
+    ui->SampleBack->setPalette(palette);
+}

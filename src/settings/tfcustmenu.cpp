@@ -1,0 +1,333 @@
+#include "settings/tfcustmenu.h"
+
+#include "platform/dialogservice.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "platform/uifont.h"
+#include "platform/updown.h"
+#include "platform/wincolor.h"
+#include "settings/documentwindow.h"
+#include "settings/formstyle.h"
+#include "settings/picturebox.h"
+#include "ui_tfcustmenu.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+
+#include <array>
+
+namespace {
+const QString kChooseGraphicHint = QStringLiteral("ｾｰﾊﾞｰﾓｰﾄﾞﾀﾌﾞからｸﾞﾗﾌｨｯｸ系ｾｰﾊﾞｰﾓｰﾄﾞを選択して下さい。");
+const QString kGraphicOptionsHint = QStringLiteral("グラフィックセーバーのオプションを選択して下さい。");
+const QString kBlank = QStringLiteral(" ");
+
+} // namespace
+
+TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFCustMenu>()), m_window(window), m_loadPicture(std::move(loadPicture))
+{
+    ui->setupUi(this);
+    // A dialog border without system menu or caption buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    setFixedSize(368, 318);
+    formstyle::setUpHeader(ui->Label1, ui->Label2, ui->Label3);
+    formstyle::useFrameLineGroupCaptions(this);
+    QPalette black = ui->GroupBox1->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    ui->GroupBox1->setPalette(black);
+    ui->FontSample->setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    formstyle::fitLabel(ui->FontSample);
+
+    const struct { UpDown *upDown; QLineEdit *edit; int position; } upDowns[] = {
+        {ui->UpDown2, ui->SaverStart, 1}, {ui->UpDown3, ui->TimeFont, 10}, {ui->UpDown4, ui->DateFont, 10},
+        {ui->UpDown5, ui->WordFont, 10},  {ui->UpDown1, ui->Timing, 10},
+    };
+    for (const auto &u : upDowns) {
+        u.upDown->setAssociate(u.edit);
+        u.upDown->setRange(1, 1638);
+        u.upDown->setPosition(u.position);
+    }
+    ui->Image6->setPicture(m_window.builtInPicture(1));
+
+    // The saver group and the two picture groups fill their tabs.
+    for (QWidget *page : {ui->TabSheet2, ui->TabSheet3})
+        page->installEventFilter(this);
+    buildSlotMenus();
+
+    connect(ui->SaverOff, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SaverOffClick(); }); });
+    connect(ui->SaverOn, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SaverOnClick(); }); });
+    connect(ui->Sraid, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SraidClick(); }); });
+    connect(ui->Motion, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { MotionClick(); }); });
+    connect(ui->BackColor, &QPushButton::clicked, this, [this] { runHandler([this] { BackColorClick(); }); });
+    connect(ui->OkButton, &QPushButton::clicked, this, [this] {
+        runHandler([this] { OkButtonClick(); });
+        reject();
+    });
+    connect(ui->Button1, &QPushButton::clicked, this, &QDialog::reject);
+
+    runHandler([this] { FormCreate(); });
+}
+
+TFCustMenu::~TFCustMenu() = default;
+
+void TFCustMenu::buildSlotMenus()
+{
+    const std::array<QFrame *, 4> panels = {ui->Panel1, ui->Panel2, ui->Panel3, ui->Panel4};
+    const std::array<PictureBox *, 4> images = {ui->Image1, ui->Image2, ui->Image3, ui->Image4};
+    for (int k = 1; k <= 4; ++k) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("PopupMenu%1").arg(k));
+        menu->addAction(QStringLiteral("クリア"))->setObjectName(QStringLiteral("DataClear%1").arg(k));
+        menu->addAction(QStringLiteral("挿入"))->setObjectName(QStringLiteral("DataIns%1").arg(k));
+        menu->addAction(QStringLiteral("削除"))->setObjectName(QStringLiteral("DataDel%1").arg(k));
+        for (QWidget *owner : {static_cast<QWidget *>(panels[k - 1]), static_cast<QWidget *>(images[k - 1])}) {
+            connect(owner, &QWidget::customContextMenuRequested, menu,
+                    [menu, owner](const QPoint &pos) { menu->popup(owner->mapToGlobal(pos)); });
+        }
+    }
+}
+
+void TFCustMenu::runHandler(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const SilentAbort &) {
+    } catch (const AppError &error) {
+        m_window.dialogService().showError(this, error.message());
+    }
+}
+
+bool TFCustMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == ui->TabSheet2) {
+            ui->GroupBox2->setGeometry(ui->TabSheet2->rect());
+        } else if (watched == ui->TabSheet3) {
+            ui->SraidData->setGeometry(ui->TabSheet3->rect());
+            ui->MotionDataPanel->setGeometry(ui->TabSheet3->rect());
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFCustMenu::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    runHandler([this] { FormShow(); });
+}
+
+void TFCustMenu::keyPressEvent(QKeyEvent *event)
+{
+    // Escape presses the first cancel button, which is "確 認".
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ui->OkButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFCustMenu::FormCreate()
+{
+    const DocumentSettings &doc = m_window.documentSettings();
+    ui->Label5->setText(kChooseGraphicHint);
+    setBackColor(fromWinColor(numbers::leadingNumber(doc.CurBackColor)));
+    QPalette sample = ui->FontSample->palette();
+    sample.setColor(QPalette::WindowText, fromWinColor(numbers::leadingNumber(m_window.startupSettings().IniFontColor)));
+    ui->FontSample->setPalette(sample);
+
+    // Choosing a button runs its handler as a click does; the last flag that is on wins.
+    if (doc.SaverOnOff)
+        ui->SaverOn->setChecked(true);
+    if (doc.Sraid)
+        ui->Sraid->setChecked(true);
+    if (doc.Motion)
+        ui->Motion->setChecked(true);
+
+    ui->UpDown2->setPosition(numbers::wholeNumber(doc.SaverTime));
+    ui->TimeMode->setChecked(doc.SaverTimeMode);
+    ui->TimeFont->setText(doc.SaverTimeFont);
+    ui->UpDown3->setPosition(numbers::wholeNumber(doc.SaverTimeFont));
+    ui->DateMode->setChecked(doc.SaverDateMode);
+    ui->UpDown4->setPosition(numbers::wholeNumber(doc.SaverDateFont));
+    ui->WordMode->setChecked(doc.SaverWordMode);
+    ui->UpDown5->setPosition(numbers::wholeNumber(doc.SaverWordFont));
+    ui->Word->setText(doc.SaverWord);
+
+    ui->MenuOnOff->setChecked(doc.FileMenuOn);
+    ui->ToolBar4->setChecked(doc.ToolBar3);
+    ui->FormOnOff->setChecked(doc.WindowWaku);
+    ui->TaskBar->setChecked(doc.TaskBar1);
+    ui->TextRiturn->setChecked(doc.TextRiturn);
+
+    m_window.offsetText() = QStringLiteral("0");
+    ui->UpDown1->setPosition(numbers::wholeNumber(doc.TTiming));
+
+    ui->MotionDataPanel->hide();
+    ui->SraidData->hide();
+    if (doc.Sraid)
+        ui->SraidData->show();
+    if (doc.Motion)
+        ui->MotionDataPanel->show();
+    showGroupHint();
+}
+
+void TFCustMenu::showGroupHint()
+{
+    // The hint lies under the groups, which fill the tab: it is seen only while neither is shown.
+    ui->Label5->setVisible(ui->SraidData->isHidden() && ui->MotionDataPanel->isHidden());
+}
+
+void TFCustMenu::FormShow()
+{
+    const DocumentSettings &doc = m_window.documentSettings();
+    const int rows = doc.SraidData.rowCount();
+    SraidDataPanel.setRowCount(rows);
+    for (int i = 0; i <= rows; ++i)
+        SraidDataPanel.setEntry(i, doc.SraidData.entry(i));
+    MotionDataP.setEntry(1, doc.MotionDataPanel.entry(1));
+    MotionDataP.setEntry(2, doc.MotionDataPanel.entry(2));
+
+    // A picture that cannot be loaded here is dropped without a message: its entry becomes
+    // the empty mark, which "確 認" then stores.
+    auto load = [this](PictureList &list, int index, PictureBox *box, bool transparent) {
+        if (list.isEmptyMarkAt(index))
+            return;
+        try {
+            box->setPicture(m_loadPicture(list.entry(index), transparent));
+        } catch (const AppError &) {
+            list.setEntry(index, kEmptyMark);
+        }
+    };
+    const std::array<PictureBox *, 4> slotImages = {ui->Image1, ui->Image2, ui->Image3, ui->Image4};
+    for (int k = 1; k <= 4; ++k)
+        load(SraidDataPanel, k, slotImages[k - 1], false);
+    load(MotionDataP, 1, ui->Image5, false);
+    load(MotionDataP, 2, ui->Image6, true);
+}
+
+void TFCustMenu::OkButtonClick()
+{
+    DocumentSettings &doc = m_window.documentSettings();
+    doc.CurBackColor = QString::number(toWinColor(backColor()));
+    m_window.setEditorBackground(numbers::leadingNumber(doc.CurBackColor));
+    doc.SaverOnOff = ui->SaverOn->isChecked();
+    doc.Sraid = ui->Sraid->isChecked();
+    doc.Motion = ui->Motion->isChecked();
+    doc.SaverTime = ui->SaverStart->text();
+    doc.SaverTimeMode = ui->TimeMode->isChecked();
+    doc.SaverTimeFont = ui->TimeFont->text();
+    doc.SaverDateMode = ui->DateMode->isChecked();
+    doc.SaverDateFont = ui->DateFont->text();
+    doc.SaverWordMode = ui->WordMode->isChecked();
+    doc.SaverWordFont = ui->WordFont->text();
+    doc.SaverWord = ui->Word->text();
+    if (doc.FileMenuOn != ui->MenuOnOff->isChecked())
+        m_window.CustMenu1Click();
+    if (doc.ToolBar3 != ui->ToolBar4->isChecked())
+        m_window.ToolBar1Click();
+    doc.TextRiturn = ui->TextRiturn->isChecked();
+    m_window.setEditorWordWrap(doc.TextRiturn);
+    if (doc.WindowWaku != ui->FormOnOff->isChecked())
+        m_window.waku2Click();
+    doc.TaskBar1 = ui->TaskBar->isChecked();
+    m_window.applyTaskbar();
+    doc.TTiming = ui->Timing->text();
+    const int rows = SraidDataPanel.rowCount();
+    doc.SraidData.setRowCount(rows);
+    for (int i = 0; i <= rows; ++i)
+        doc.SraidData.setEntry(i, SraidDataPanel.entry(i));
+    doc.MotionDataPanel.setEntry(1, MotionDataP.entry(1));
+    doc.MotionDataPanel.setEntry(2, MotionDataP.entry(2));
+}
+
+void TFCustMenu::BackColorClick()
+{
+    if (const std::optional<QColor> color = m_window.dialogService().chooseColor(this, m_dialogColor)) {
+        m_dialogColor = *color;
+        setBackColor(*color);
+    }
+    // Confirmed or not, the document takes the sample's colour at once.
+    m_window.documentSettings().CurBackColor =
+        QString::number(toWinColor(ui->SampleBack->palette().color(QPalette::Window)));
+}
+
+void TFCustMenu::enableTextSaverFields(bool on)
+{
+    for (QWidget *field : std::initializer_list<QWidget *>{ui->TimeMode, ui->TimeFont, ui->DateMode, ui->DateFont,
+                                                           ui->WordMode, ui->WordFont, ui->Word})
+        field->setEnabled(on);
+}
+
+void TFCustMenu::SaverOffClick()
+{
+    ui->SaverStart->setEnabled(false);
+    enableTextSaverFields(false);
+}
+
+void TFCustMenu::SaverOnClick()
+{
+    ui->SaverStart->setEnabled(true);
+    enableTextSaverFields(true);
+    ui->SraidData->hide();
+    ui->MotionDataPanel->hide();
+    ui->Label5->setText(kGraphicOptionsHint);
+    showGroupHint();
+}
+
+namespace {
+// A newly chosen graphic mode blanks the document's slide list (entries 0..R) at once; the
+// working list, copied back at "確 認", is untouched.
+void blankSlideList(DocumentSettings &doc)
+{
+    for (int i = 0; i <= doc.SraidData.rowCount(); ++i)
+        doc.SraidData.setEntry(i, kBlank);
+}
+} // namespace
+
+void TFCustMenu::SraidClick()
+{
+    ui->SaverStart->setEnabled(true);
+    enableTextSaverFields(false);
+    ui->SraidData->show();
+    ui->MotionDataPanel->hide();
+    showGroupHint();
+    DocumentSettings &doc = m_window.documentSettings();
+    if (!doc.Sraid) {
+        blankSlideList(doc);
+        doc.Sraid = true;
+    }
+}
+
+void TFCustMenu::MotionClick()
+{
+    ui->SaverStart->setEnabled(true);
+    enableTextSaverFields(false);
+    ui->SraidData->hide();
+    ui->MotionDataPanel->show();
+    showGroupHint();
+    DocumentSettings &doc = m_window.documentSettings();
+    if (!doc.Motion) {
+        blankSlideList(doc);
+        doc.Motion = true;
+    }
+}
+
+void TFCustMenu::setBackColor(const QColor &color)
+{
+    formstyle::setButtonTextColor(ui->BackColor, color);
+    QPalette palette = ui->SampleBack->palette();
+    palette.setColor(QPalette::Window, color);
+    ui->SampleBack->setPalette(palette);
+}
+
+QColor TFCustMenu::backColor() const
+{
+    return formstyle::buttonTextColor(ui->BackColor);
+}
