@@ -6,17 +6,18 @@
 #include "platform/errors.h"
 #include "platform/helpviewer.h"
 #include "platform/numbers.h"
+#include "platform/registry.h"
 #include "platform/richedit.h"
 #include "platform/textutil.h"
 #include "platform/wincolor.h"
 #include "saver/picturelistseditor.h"
+#include "settings/startupstore.h"
 #include "settings/tbase.h"
 #include "settings/tfcustmenu.h"
 #include "ui_tquillora.h"
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -322,9 +323,8 @@ void TQuillora::RunDialog(const std::function<QDialog *(QWidget *parent)> &creat
 void TQuillora::K2Click()
 {
     RunDialog([this](QWidget *parent) {
-        // Stand-in until the registry store is wired in: the startup values cannot be stored.
-        auto writeValue = [](const QString &name, const QString &) {
-            throw AppError(QStringLiteral("起動時設定 \"%1\" を保存できません。").arg(name));
+        auto writeValue = [this](const QString &name, const QString &value) {
+            RegistryStore(registryPath()).writeString(kStartupKey, name, value);
         };
         return new TBase(*this, writeValue, parent);
     });
@@ -333,18 +333,7 @@ void TQuillora::K2Click()
 void TQuillora::K3Click()
 {
     RunDialog([this](QWidget *parent) {
-        // Bitmaps and icons by their extension; the sample of the moving picture draws its
-        // lower-left colour see-through itself. The metafile-aware loader replaces this.
-        auto loadPicture = [](const QString &path, bool) {
-            const QString ext = textutil::lowerAscii(textutil::extensionOf(path));
-            QImage image;
-            if (ext == QLatin1String(".bmp") || ext == QLatin1String(".ico"))
-                image = QImageReader(path).read();
-            if (image.isNull())
-                throw AppError(QStringLiteral("%1 は画像として読み込めません。").arg(path));
-            return image;
-        };
-        auto *dialog = new TFCustMenu(*this, loadPicture, parent);
+        auto *dialog = new TFCustMenu(*this, PictureLoader, parent);
         new PictureListsEditor(*dialog);
         return dialog;
     });

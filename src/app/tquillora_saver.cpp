@@ -2,7 +2,7 @@
 #include "app/tquillora.h"
 
 #include "platform/errors.h"
-#include "saver/picturebox.h"
+#include "platform/picturebox.h"
 #include "saver/randomgenerator.h"
 #include "saver/saverpanel.h"
 #include "saver/saverrules.h"

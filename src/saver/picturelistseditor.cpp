@@ -4,7 +4,7 @@
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "settings/documentwindow.h"
-#include "settings/picturebox.h"
+#include "platform/picturebox.h"
 #include "settings/picturelist.h"
 #include "settings/tfcustmenu.h"
 

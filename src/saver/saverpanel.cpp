@@ -4,7 +4,7 @@
 #include "platform/uifont.h"
 #include "platform/wincolor.h"
 #include "saver/marquee.h"
-#include "saver/picturebox.h"
+#include "platform/picturebox.h"
 #include "saver/randomgenerator.h"
 #include "saver/slideschedule.h"
 #include "settings/documentsettings.h"
@@ -50,6 +50,7 @@ SaverPanel::SaverPanel(QWidget *shadowMemo, SaverServices services)
         auto *box = new PictureBox(shadowMemo);
         box->setObjectName(QStringLiteral("Img%1").arg(k));
         box->setAttribute(Qt::WA_NoMousePropagation);
+        box->setAutoSize(true); // free placement takes the picture's size
         box->setTransparent(k != 1);
         box->setStretch(k == 1);
         m_img[static_cast<size_t>(k)] = box;

@@ -8,7 +8,7 @@
 #include "platform/wincolor.h"
 #include "settings/documentwindow.h"
 #include "settings/formstyle.h"
-#include "settings/picturebox.h"
+#include "platform/picturebox.h"
 #include "ui_tfcustmenu.h"
 
 #include <QKeyEvent>

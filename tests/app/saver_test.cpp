@@ -4,7 +4,7 @@
 #include "app/tver.h"
 #include "platform/errors.h"
 #include "platform/richedit.h"
-#include "saver/picturebox.h"
+#include "platform/picturebox.h"
 #include "saver/randomgenerator.h"
 #include "saver/saverpanel.h"
 

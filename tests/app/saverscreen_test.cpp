@@ -2,7 +2,7 @@
 
 #include "app/tquillora.h"
 #include "platform/richedit.h"
-#include "saver/picturebox.h"
+#include "platform/picturebox.h"
 #include "saver/saverpanel.h"
 
 #include <QDir>

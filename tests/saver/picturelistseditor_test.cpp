@@ -2,7 +2,7 @@
 
 #include "platform/errors.h"
 #include "saver/picturelistseditor.h"
-#include "settings/picturebox.h"
+#include "platform/picturebox.h"
 #include "settings/tfcustmenu.h"
 
 #include <QAction>

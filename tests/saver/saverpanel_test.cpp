@@ -1,6 +1,6 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
-#include "saver/picturebox.h"
+#include "platform/picturebox.h"
 #include "saver/randomgenerator.h"
 #include "saver/saverpanel.h"
 #include "settings/documentsettings.h"

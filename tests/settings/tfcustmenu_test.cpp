@@ -3,7 +3,7 @@
 
 #include "platform/errors.h"
 #include "platform/updown.h"
-#include "settings/picturebox.h"
+#include "platform/picturebox.h"
 #include "settings/tfcustmenu.h"
 
 #include <QCheckBox>

@@ -3,13 +3,16 @@
 #include <QImage>
 #include <QWidget>
 
-// A picture control of the saver panel. It holds one picture and, in free placement, takes the
-// picture's size. Aligned to fill, it covers its parent and follows its resizes. Stretching draws
-// the picture over the whole control without keeping proportions. Drawn transparently, a bitmap's
-// lower-left pixel colour lets what lies behind show through; a picture that carries its own alpha
-// (an icon, a metafile, a bitmap already keyed by the loader) is drawn as it is.
+// A picture control. It draws one picture at its top-left corner, or over its whole area when
+// stretching is on (proportions not kept). With auto-size it takes the picture's size; aligned
+// to fill, it covers its parent and follows its resizes. Drawn transparently, a picture without
+// an alpha channel (a bitmap) lets its lower-left pixel colour show what lies behind; a picture
+// that carries its own alpha (an icon, a metafile) is drawn as it is.
 class PictureBox final : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(bool stretch READ stretch WRITE setStretch)
+    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
+    Q_PROPERTY(bool transparent READ transparent WRITE setTransparent)
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 
@@ -18,12 +21,12 @@ public:
 
     bool stretch() const { return m_stretch; }
     void setStretch(bool on);
-
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
     bool transparent() const { return m_transparent; }
     void setTransparent(bool on);
-
     bool fillsParent() const { return m_fillParent; }
-    // On: aligned to the parent's whole area. Off: free placement, at once sized to the picture.
+    // On: aligned to the parent's whole area. Off: free placement (sized to the picture with auto-size).
     void setFillParent(bool on);
 
     // The picture with a bitmap's lower-left colour made transparent.
@@ -40,6 +43,7 @@ private:
     QImage m_picture;
     QImage m_drawn;
     bool m_stretch = false;
+    bool m_autoSize = false;
     bool m_transparent = false;
     bool m_fillParent = false;
 };

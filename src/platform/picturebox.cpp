@@ -1,4 +1,4 @@
-#include "saver/picturebox.h"
+#include "platform/picturebox.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -7,7 +7,6 @@ PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
 {
     if (parent)
         parent->installEventFilter(this);
-    applyGeometry();
 }
 
 void PictureBox::setPicture(const QImage &picture)
@@ -20,16 +19,18 @@ void PictureBox::setPicture(const QImage &picture)
 
 void PictureBox::setStretch(bool on)
 {
-    if (m_stretch == on)
-        return;
     m_stretch = on;
     update();
 }
 
+void PictureBox::setAutoSize(bool on)
+{
+    m_autoSize = on;
+    applyGeometry();
+}
+
 void PictureBox::setTransparent(bool on)
 {
-    if (m_transparent == on)
-        return;
     m_transparent = on;
     updateDrawn();
     update();
@@ -66,7 +67,7 @@ void PictureBox::applyGeometry()
 {
     if (m_fillParent && parentWidget())
         setGeometry(parentWidget()->rect());
-    else if (!m_fillParent)
+    else if (!m_fillParent && m_autoSize)
         resize(m_picture.size());
 }
 

@@ -1,4 +1,4 @@
-#include "saver/picturebox.h"
+#include "platform/picturebox.h"
 
 #include <QPainter>
 
@@ -22,6 +22,7 @@ TEST(PictureBox, FreePlacementTakesThePicturesSize)
     QWidget panel;
     panel.resize(300, 200);
     PictureBox box(&panel);
+    box.setAutoSize(true);
     box.move(12, 34);
     box.setPicture(card(46, 30));
     EXPECT_EQ(box.geometry(), QRect(12, 34, 46, 30));
@@ -35,6 +36,7 @@ TEST(PictureBox, FillingFollowsTheParentAndFreePlacementReturnsToThePicture)
     panel.resize(300, 200);
     panel.show();
     PictureBox box(&panel);
+    box.setAutoSize(true);
     box.setPicture(card(46, 30));
     box.setFillParent(true);
     EXPECT_EQ(box.geometry(), QRect(0, 0, 300, 200));
@@ -53,6 +55,7 @@ TEST(PictureBox, StretchDrawsThePictureOverTheWholeControl)
     QWidget panel;
     panel.resize(200, 100);
     PictureBox box(&panel);
+    box.setAutoSize(true);
     QImage half(2, 1, QImage::Format_RGB32);
     half.setPixel(0, 0, qRgb(255, 0, 0));
     half.setPixel(1, 0, qRgb(0, 0, 255));
@@ -93,6 +96,7 @@ TEST(PictureBox, TransparentDrawingKeysOutTheLowerLeftColour)
     red.setColor(QPalette::Window, Qt::red);
     panel.setPalette(red);
     PictureBox box(&panel);
+    box.setAutoSize(true);
     box.setTransparent(true);
     box.setPicture(card(8, 8));
     const QImage shot = panel.grab().toImage();
