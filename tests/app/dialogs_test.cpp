@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -102,4 +103,29 @@ TEST_F(SettingsDialogs, DocumentDialogAppliesToolbarWrapAndBackgroundToTheWindow
     EXPECT_FALSE(w.Settings.TextRiturn);
     EXPECT_FALSE(w.Memo1->wordWrap());
     EXPECT_EQ(w.Memo1->backgroundColor(), QColor(Qt::yellow));
+}
+
+// The startup dialog writes the real store; the next instance reads what was typed, as typed.
+TEST_F(SettingsDialogs, StartupValuesConfirmedWithEscapeReachTheNextInstance)
+{
+    for (const QString &typed : {QStringLiteral("0"), QStringLiteral("abc"), QString()}) {
+        TQuillora &w = createWindow();
+        w.show();
+        const QString readAtStart = w.Startup.IniFontSize;
+        runWhileOpen<TBase>(w, "K2", [&](TBase &dialog) {
+            auto *size = dialog.findChild<QLineEdit *>(QStringLiteral("FontSize"));
+            size->setFocus();
+            size->selectAll();
+            QTest::keyClick(size, Qt::Key_Backspace);
+            QTest::keyClicks(size, typed);
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(m_dialogs.errors().isEmpty());
+        EXPECT_EQ(w.Startup.IniFontSize, readAtStart); // this instance keeps what it read
+        TQuillora &next = createWindow();
+        EXPECT_EQ(next.Startup.IniFontSize, typed);
+        EXPECT_EQ(next.Startup.IniBackColor, QStringLiteral("16777215"));
+        EXPECT_EQ(next.Startup.IniFontColor, QStringLiteral("16711935"));
+        EXPECT_EQ(next.Startup.IniFontName, QStringLiteral("ＭＳ ゴシック"));
+    }
 }
