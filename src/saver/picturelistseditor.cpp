@@ -29,7 +29,7 @@ template <typename T> T *PictureListsEditor::control(const QString &name) const
 }
 
 PictureListsEditor::PictureListsEditor(TFCustMenu &dialog)
-    : QObject(&dialog), m_dialog(dialog), m_window(dialog.window()), m_slides(dialog.SraidDataPanel),
+    : QObject(&dialog), m_dialog(dialog), m_window(dialog.documentWindow()), m_slides(dialog.SraidDataPanel),
       m_animation(dialog.MotionDataP)
 {
     setObjectName(QStringLiteral("PictureListsEditor"));

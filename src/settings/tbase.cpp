@@ -22,9 +22,10 @@ const QString kSizeMessage = QStringLiteral("1から1638の間のサイズにし
 } // namespace
 
 TBase::TBase(DocumentWindow &window, ValueWriter writeValue, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TBase>()), m_window(window), m_writeValue(std::move(writeValue))
+    : SettingsDialog(window, parent), ui(std::make_unique<Ui::TBase>()), m_writeValue(std::move(writeValue))
 {
     ui->setupUi(this);
+    setConfirmButton(ui->OkButton);
     // A dialog border without system menu or caption buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
@@ -68,37 +69,6 @@ TBase::TBase(DocumentWindow &window, ValueWriter writeValue, QWidget *parent)
 
 TBase::~TBase() = default;
 
-void TBase::runHandler(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const SilentAbort &) {
-    } catch (const AppError &error) {
-        m_window.dialogService().showError(this, error.message());
-    }
-}
-
-void TBase::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    runHandler([this] { FormShow(); });
-}
-
-void TBase::keyPressEvent(QKeyEvent *event)
-{
-    // Escape presses the first cancel button, which is "確 認".
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ui->OkButton->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void TBase::FormCreate()
 {
     QStringList faces = fonts::installedFaceNames();
@@ -111,7 +81,7 @@ void TBase::FormCreate()
 
 void TBase::FormShow()
 {
-    const StartupSettings &startup = m_window.startupSettings();
+    const StartupSettings &startup = documentWindow().startupSettings();
     setBackgroundColor(fromWinColor(numbers::leadingNumber(startup.IniBackColor)));
     setTextColor(fromWinColor(numbers::leadingNumber(startup.IniFontColor)));
     ui->FontName->setEditText(startup.IniFontName);
@@ -135,7 +105,7 @@ void TBase::FontSizeChange()
     if (n == 0)
         return;
     if (n < 1 || n > 1638) {
-        m_window.dialogService().message(this, kSizeMessage, ApplicationWindow::instance().title(), MessageButtons::Ok,
+        documentWindow().dialogService().message(this, kSizeMessage, ApplicationWindow::instance().title(), MessageButtons::Ok,
                                          MessageIcon::Information);
         ui->FontSize->setText(n < 1 ? QStringLiteral("1") : QStringLiteral("1638")); // runs FontSizeChange again
     }
@@ -147,7 +117,7 @@ void TBase::FontSizeChange()
 
 bool TBase::pickColor(QColor &picked)
 {
-    const std::optional<QColor> color = m_window.dialogService().chooseColor(this, m_dialogColor);
+    const std::optional<QColor> color = documentWindow().dialogService().chooseColor(this, m_dialogColor);
     if (!color)
         return false;
     m_dialogColor = *color;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QDialog>
+#include "settings/settingsdialog.h"
 
 #include <functional>
 #include <memory>
@@ -17,7 +17,7 @@ class TBase;
 // start and, confirmed, stores its four values for the next instance; the running window does
 // not change. Both buttons close it with the cancel result, and Escape confirms, as "確 認" is
 // the first cancel button.
-class TBase final : public QDialog {
+class TBase final : public SettingsDialog {
     Q_OBJECT
 public:
     // Writes one string value of the startup key "Software\pimko\Quillora\std", creating the key
@@ -39,21 +39,17 @@ public:
     QColor backgroundColor() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void formShown() override { FormShow(); }
 
 private:
-    void runHandler(const std::function<void()> &handler);
     bool pickColor(QColor &picked);
     void setTextColor(const QColor &color);
     void setBackgroundColor(const QColor &color);
 
     std::unique_ptr<Ui::TBase> ui;
-    DocumentWindow &m_window;
     ValueWriter m_writeValue;
     // The colour the colour dialog opens on: black, then the last colour confirmed in it.
     QColor m_dialogColor = Qt::black;
     // The face list's selected entry: set by a pick from the list, gone when the user types.
     int m_selectedFace = -1;
-    bool m_shown = false;
 };

@@ -25,9 +25,10 @@ const QString kBlank = QStringLiteral(" ");
 } // namespace
 
 TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFCustMenu>()), m_window(window), m_loadPicture(std::move(loadPicture))
+    : SettingsDialog(window, parent), ui(std::make_unique<Ui::TFCustMenu>()), m_loadPicture(std::move(loadPicture))
 {
     ui->setupUi(this);
+    setConfirmButton(ui->OkButton);
     // A dialog border without system menu or caption buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
@@ -49,7 +50,7 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
         u.upDown->setRange(1, 1638);
         u.upDown->setPosition(u.position);
     }
-    ui->Image6->setPicture(m_window.builtInPicture(1));
+    ui->Image6->setPicture(documentWindow().builtInPicture(1));
 
     // The saver group and the two picture groups fill their tabs.
     for (QWidget *page : {ui->TabSheet2, ui->TabSheet3})
@@ -89,16 +90,6 @@ void TFCustMenu::buildSlotMenus()
     }
 }
 
-void TFCustMenu::runHandler(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const SilentAbort &) {
-    } catch (const AppError &error) {
-        m_window.dialogService().showError(this, error.message());
-    }
-}
-
 bool TFCustMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
@@ -112,34 +103,13 @@ bool TFCustMenu::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFCustMenu::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    runHandler([this] { FormShow(); });
-}
-
-void TFCustMenu::keyPressEvent(QKeyEvent *event)
-{
-    // Escape presses the first cancel button, which is "確 認".
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ui->OkButton->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void TFCustMenu::FormCreate()
 {
-    const DocumentSettings &doc = m_window.documentSettings();
+    const DocumentSettings &doc = documentWindow().documentSettings();
     ui->Label5->setText(kChooseGraphicHint);
     setBackColor(fromWinColor(numbers::leadingNumber(doc.CurBackColor)));
     QPalette sample = ui->FontSample->palette();
-    sample.setColor(QPalette::WindowText, fromWinColor(numbers::leadingNumber(m_window.startupSettings().IniFontColor)));
+    sample.setColor(QPalette::WindowText, fromWinColor(numbers::leadingNumber(documentWindow().startupSettings().IniFontColor)));
     ui->FontSample->setPalette(sample);
 
     // Choosing a button runs its handler as a click does; the last flag that is on wins.
@@ -166,7 +136,7 @@ void TFCustMenu::FormCreate()
     ui->TaskBar->setChecked(doc.TaskBar1);
     ui->TextRiturn->setChecked(doc.TextRiturn);
 
-    m_window.offsetText() = QStringLiteral("0");
+    documentWindow().offsetText() = QStringLiteral("0");
     ui->UpDown1->setPosition(numbers::wholeNumber(doc.TTiming));
 
     ui->MotionDataPanel->hide();
@@ -186,7 +156,7 @@ void TFCustMenu::showGroupHint()
 
 void TFCustMenu::FormShow()
 {
-    const DocumentSettings &doc = m_window.documentSettings();
+    const DocumentSettings &doc = documentWindow().documentSettings();
     const int rows = doc.SraidData.rowCount();
     SraidDataPanel.setRowCount(rows);
     for (int i = 0; i <= rows; ++i)
@@ -214,9 +184,9 @@ void TFCustMenu::FormShow()
 
 void TFCustMenu::OkButtonClick()
 {
-    DocumentSettings &doc = m_window.documentSettings();
+    DocumentSettings &doc = documentWindow().documentSettings();
     doc.CurBackColor = QString::number(toWinColor(backColor()));
-    m_window.setEditorBackground(numbers::leadingNumber(doc.CurBackColor));
+    documentWindow().setEditorBackground(numbers::leadingNumber(doc.CurBackColor));
     doc.SaverOnOff = ui->SaverOn->isChecked();
     doc.Sraid = ui->Sraid->isChecked();
     doc.Motion = ui->Motion->isChecked();
@@ -229,15 +199,15 @@ void TFCustMenu::OkButtonClick()
     doc.SaverWordFont = ui->WordFont->text();
     doc.SaverWord = ui->Word->text();
     if (doc.FileMenuOn != ui->MenuOnOff->isChecked())
-        m_window.CustMenu1Click();
+        documentWindow().CustMenu1Click();
     if (doc.ToolBar3 != ui->ToolBar4->isChecked())
-        m_window.ToolBar1Click();
+        documentWindow().ToolBar1Click();
     doc.TextRiturn = ui->TextRiturn->isChecked();
-    m_window.setEditorWordWrap(doc.TextRiturn);
+    documentWindow().setEditorWordWrap(doc.TextRiturn);
     if (doc.WindowWaku != ui->FormOnOff->isChecked())
-        m_window.waku2Click();
+        documentWindow().waku2Click();
     doc.TaskBar1 = ui->TaskBar->isChecked();
-    m_window.applyTaskbar();
+    documentWindow().applyTaskbar();
     doc.TTiming = ui->Timing->text();
     const int rows = SraidDataPanel.rowCount();
     doc.SraidData.setRowCount(rows);
@@ -249,12 +219,12 @@ void TFCustMenu::OkButtonClick()
 
 void TFCustMenu::BackColorClick()
 {
-    if (const std::optional<QColor> color = m_window.dialogService().chooseColor(this, m_dialogColor)) {
+    if (const std::optional<QColor> color = documentWindow().dialogService().chooseColor(this, m_dialogColor)) {
         m_dialogColor = *color;
         setBackColor(*color);
     }
     // Confirmed or not, the document takes the sample's colour at once.
-    m_window.documentSettings().CurBackColor =
+    documentWindow().documentSettings().CurBackColor =
         QString::number(toWinColor(ui->SampleBack->palette().color(QPalette::Window)));
 }
 
@@ -298,7 +268,7 @@ void TFCustMenu::SraidClick()
     ui->SraidData->show();
     ui->MotionDataPanel->hide();
     showGroupHint();
-    DocumentSettings &doc = m_window.documentSettings();
+    DocumentSettings &doc = documentWindow().documentSettings();
     if (!doc.Sraid) {
         blankSlideList(doc);
         doc.Sraid = true;
@@ -312,7 +282,7 @@ void TFCustMenu::MotionClick()
     ui->SraidData->hide();
     ui->MotionDataPanel->show();
     showGroupHint();
-    DocumentSettings &doc = m_window.documentSettings();
+    DocumentSettings &doc = documentWindow().documentSettings();
     if (!doc.Motion) {
         blankSlideList(doc);
         doc.Motion = true;

@@ -3,7 +3,7 @@
 #include "settings/picturelist.h"
 
 #include <QColor>
-#include <QDialog>
+#include "settings/settingsdialog.h"
 #include <QImage>
 
 #include <functional>
@@ -22,7 +22,7 @@ class TFCustMenu;
 // controls from the document when it is created and shown and writes everything back at
 // "確 認"; a few actions (the background colour, a newly chosen graphic mode) change the
 // document at once. Both buttons close it with the cancel result; Escape confirms.
-class TFCustMenu final : public QDialog {
+class TFCustMenu final : public SettingsDialog {
     Q_OBJECT
 public:
     // Loads a picture file by its extension; with transparent, a bitmap's lower-left pixel
@@ -41,11 +41,7 @@ public:
     void SraidClick();
     void MotionClick();
 
-    DocumentWindow &window() const { return m_window; }
     QImage loadPicture(const QString &path, bool transparent) const { return m_loadPicture(path, transparent); }
-    // Runs a handler as the platform runs event handlers: an AppError ends it and is shown in
-    // the standard error box.
-    void runHandler(const std::function<void()> &handler);
 
     // The working copies of the picture lists: the slide list W and the animation list M
     // (entry 1 the background, entry 2 the moving picture).
@@ -53,8 +49,7 @@ public:
     PictureList MotionDataP{3};
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void formShown() override { FormShow(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -65,8 +60,6 @@ private:
     void showGroupHint();
 
     std::unique_ptr<Ui::TFCustMenu> ui;
-    DocumentWindow &m_window;
     PictureLoader m_loadPicture;
     QColor m_dialogColor = Qt::black;
-    bool m_shown = false;
 };
