@@ -6,6 +6,7 @@
 #include "platform/richedit.h"
 #include "settings/settingsfile.h"
 #include "support/argvecho.h"
+#include "support/readonlyfolder.h"
 #include "support/testdata.h"
 
 #include <QAction>
@@ -123,13 +124,12 @@ TEST_F(Documents, FailedWriteKeepsTheOldFileTheFlagAndTheTitle)
     writeFileBytes(path, "{\\rtf1\\ansi old}");
     TQuillora &w = createWindow({path});
     type(w, QStringLiteral("new "));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly)) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "running with permissions that ignore a read-only folder";
+    {
+        ReadOnlyFolder readOnly(folder);
+        if (!readOnly.effective())
+            GTEST_SKIP() << "this user can write into a read-only folder";
+        w.action(QStringLiteral("Save1"))->trigger();
     }
-    w.action(QStringLiteral("Save1"))->trigger();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_EQ(m_dialogs.errors().size(), 1);
     EXPECT_TRUE(w.Memo1->modified());
     EXPECT_EQ(readFileBytes(path), QByteArray("{\\rtf1\\ansi old}"));

@@ -3,6 +3,7 @@
 #include "platform/codec.h"
 #include "platform/errors.h"
 
+#include "support/readonlyfolder.h"
 #include "support/testdata.h"
 
 #include <QDir>
@@ -182,18 +183,17 @@ TEST_F(DocumentIoTest, FailedSaveIntoReadOnlyFolderKeepsTheOldFile)
     QDir(m_dir.path()).mkdir("ro");
     const QString target = path("ro/doc.rtf");
     writeFileBytes(target, "old content");
-    QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (!permissionsAreEnforced(path("ro"))) {
-        QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "running as the superuser, whom folder permissions do not stop";
+    {
+        ReadOnlyFolder readOnly(path("ro"));
+        if (!readOnly.effective())
+            GTEST_SKIP() << "this user can write into a read-only folder";
+        QTextDocument doc;
+        QTextCursor(&doc).insertText(QStringLiteral("new content"));
+        for (const bool plain : {false, true}) {
+            EXPECT_THROW(documentio::save(target, doc, plain), AppError);
+            EXPECT_EQ(readFileBytes(target), QByteArray("old content"));
+        }
     }
-    QTextDocument doc;
-    QTextCursor(&doc).insertText(QStringLiteral("new content"));
-    for (const bool plain : {false, true}) {
-        EXPECT_THROW(documentio::save(target, doc, plain), AppError);
-        EXPECT_EQ(readFileBytes(target), QByteArray("old content"));
-    }
-    QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(QDir(path("ro")).entryList(QDir::Files | QDir::Hidden), QStringList("doc.rtf"));
 }
 
