@@ -2,10 +2,13 @@
 """Writes the small EMF and WMF test pictures under tests/data/metafiles/ and copies them as seeds
 into fuzz/corpus/fuzz_metafile/. Every byte is produced here; re-run after changing a picture:
 
-    python3 tools/make_metafile_fixtures.py
+    python3 tools/make_metafile_fixtures.py [--out FOLDER]
+
+(--out writes only the test pictures, under another folder.)
 
 The tests know what each picture shows (see tests/platform/metafile_test.cpp).
 """
+import argparse
 import os
 import struct
 
@@ -632,15 +635,19 @@ def wmf_pictures():
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
-    os.makedirs(SEEDS, exist_ok=True)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--out", help="write the test pictures here instead, and no fuzz seeds")
+    args = parser.parse_args()
+    folders = (args.out,) if args.out else (OUT, SEEDS)
+    for folder in folders:
+        os.makedirs(folder, exist_ok=True)
     pictures = {}
     pictures.update(emf_pictures())
     pictures.update(wmf_pictures())
     pictures["emf_many.emf"] = emf_many()
     pictures["wmf_many.wmf"] = wmf_many()
     for name, data in sorted(pictures.items()):
-        for folder in (OUT, SEEDS):
+        for folder in folders:
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
     print("wrote %d metafiles" % len(pictures))

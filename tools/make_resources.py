@@ -7,8 +7,11 @@
 
 Standard library only; re-run after changing a drawing:
 
-    python3 tools/make_resources.py
+    python3 tools/make_resources.py [--out FOLDER]
+
+(--out writes the files under another folder, e.g. to compare them with the committed ones.)
 """
+import argparse
 import math
 import os
 import struct
@@ -385,6 +388,10 @@ COLOR = """
 
 
 def main():
+    global RESOURCES
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--out", default=RESOURCES, help="folder to write into (default: resources/)")
+    RESOURCES = parser.parse_args().out
     for number, (angle, x_scale) in enumerate(BUILTINS, start=1):
         write_bmp(os.path.join(RESOURCES, "pictures", "builtin%d.bmp" % number), builtin_picture(angle, x_scale))
     pixels, mask = icon()

@@ -241,3 +241,64 @@ TEST(Metafile, DrawingStopsWhenTheWorkBudgetIsSpent)
     ASSERT_TRUE(ok);
     EXPECT_EQ(image.pixel(48, 48), kRed);
 }
+
+namespace {
+bool near(QRgb got, QRgb want, int tolerance)
+{
+    return std::abs(qRed(got) - qRed(want)) <= tolerance && std::abs(qGreen(got) - qGreen(want)) <= tolerance
+        && std::abs(qBlue(got) - qBlue(want)) <= tolerance && std::abs(qAlpha(got) - qAlpha(want)) <= tolerance;
+}
+constexpr QRgb kOrange = 0xFFFF8000, kDarkGreen = 0xFF00A000;
+} // namespace
+
+TEST(Metafile, EmfRecordsOfClipArt)
+{
+    bool ok = false;
+    const QImage image = renderMetafile(fixture("emf_many.emf"), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(image.size(), QSize(200, 150));
+    EXPECT_EQ(qAlpha(image.pixel(32, 24)), 255);           // hatched ellipse over an opaque background
+    EXPECT_EQ(image.pixel(175, 20), kOrange);               // pie: the upper right quarter
+    EXPECT_EQ(qAlpha(image.pixel(140, 45)), 0);             //      and not the lower left
+    EXPECT_EQ(image.pixel(32, 80), kOrange);                // chord: the lower half
+    EXPECT_EQ(qAlpha(image.pixel(32, 55)), 0);
+    EXPECT_EQ(image.pixel(75, 60), kOrange);                // rounded rectangle
+    EXPECT_EQ(image.pixel(100, 66), kRed);                  // AngleArc over it, a dashed pen
+    const QRgb pattern = image.pixel(20, 120);              // 8 x 8 pattern brush
+    EXPECT_TRUE(pattern == 0xFFFFFF00 || pattern == 0xFF000080) << describe(pattern);
+    EXPECT_EQ(image.pixel(117, 123), kWhite);               // ETO_OPAQUE rectangle of the text
+    EXPECT_EQ(image.pixel(140, 114), kDarkGreen);           // AND mask, then OR picture:
+    EXPECT_EQ(qAlpha(image.pixel(160, 114)), 0);            // where the mask is white nothing changes
+    EXPECT_EQ(qAlpha(image.pixel(140, 134)), 0);
+    EXPECT_EQ(image.pixel(160, 134), kDarkGreen);
+    const QRgb blended = qUnpremultiply(image.pixel(186, 125));                                    // AlphaBlend
+    EXPECT_TRUE(near(blended, 0x800000FF, 2)) << describe(blended);
+    EXPECT_TRUE(near(image.pixel(45, 138), kRed, 8)) << describe(image.pixel(45, 138));          // gradient
+    EXPECT_TRUE(near(image.pixel(122, 138), kBlue, 8)) << describe(image.pixel(122, 138));
+    // SetPixelV; the frame of 200 pixels is 5292 hundredths of a millimetre, a little more.
+    EXPECT_TRUE(near(image.pixel(198, 148), kRed, 8)) << describe(image.pixel(198, 148));
+}
+
+TEST(Metafile, WmfRecordsOfClipArt)
+{
+    bool ok = false;
+    const QImage image = renderMetafile(fixture("wmf_many.wmf"), &ok);
+    ASSERT_TRUE(ok);
+    // The window extent of 400 x 300 is the size; ScaleWindowExt halves the window, so each
+    // unit drawn is two pixels.
+    ASSERT_EQ(image.size(), QSize(400, 300));
+    EXPECT_EQ(qAlpha(image.pixel(64, 48)), 255);            // cross-hatched ellipse
+    EXPECT_EQ(image.pixel(350, 40), kOrange);               // pie
+    EXPECT_EQ(qAlpha(image.pixel(280, 90)), 0);
+    EXPECT_EQ(image.pixel(64, 160), kOrange);               // chord
+    EXPECT_EQ(qAlpha(image.pixel(64, 110)), 0);
+    EXPECT_EQ(image.pixel(184, 140), kOrange);              // rounded rectangle
+    const QRgb pattern = image.pixel(40, 240);
+    EXPECT_TRUE(pattern == 0xFFFFFF00 || pattern == 0xFF000080) << describe(pattern);
+    EXPECT_EQ(image.pixel(234, 246), 0xFFC0FFC0);           // ETO_OPAQUE in the background colour
+    EXPECT_EQ(image.pixel(310, 258), kDarkGreen);           // DIBSTRETCHBLT of a 2 x 2 bitmap
+    EXPECT_EQ(image.pixel(330, 258), kWhite);
+    EXPECT_EQ(qAlpha(image.pixel(160, 280)), 0);            // excluded from the clip
+    const QRgb patBlt = image.pixel(372, 290);
+    EXPECT_TRUE(patBlt == 0xFFFFFF00 || patBlt == 0xFF000080) << describe(patBlt);
+}
