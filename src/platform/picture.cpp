@@ -77,7 +77,7 @@ QImage readMetafile(const QString &path)
         cannotOpen(path);
     if (file.size() > kMaxMetafileBytes)
         damaged(path);
-    const QByteArray data = file.read(kMaxMetafileBytes);
+    const QByteArray data = file.readAll();
     bool ok = false;
     QImage image = renderMetafile(data, &ok);
     if (!ok)
