@@ -41,7 +41,7 @@ void measureWmf(const Bytes &bytes, WmfInfo *wmf)
 {
     CanvasSetup setup;
     setup.output = QSizeF(kMaxMetafileSide, kMaxMetafileSide);
-    setup.workBudget = kWorkPerPixel * kMaxMetafileSide * kMaxMetafileSide;
+    setup.workBudget = 16 * kMinWork;
     DcState initial;
     initial.mapMode = gdi::MmAnisotropic;
     Canvas canvas(setup, initial);

@@ -697,7 +697,8 @@ void Canvas::textOut(QPointF reference, const QString &textIn, const QList<doubl
     QRectF bounds = local.mapRect(box);
     if ((options & gdi::EtoOpaque) && rect)
         bounds |= m_xf.mapRect(rect->normalized());
-    if (!charge(bounds, 64 * text.size()))
+    // Each text costs a font lookup besides its glyphs.
+    if (!charge(bounds, 128 + 64 * text.size()))
         return;
     applyClip();
     QPainter &p = *m_setup.painter;

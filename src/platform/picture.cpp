@@ -50,24 +50,28 @@ QImage readIcon(const QString &path)
 {
     QImageReader reader(path, "ico");
     reader.setDecideFormatFromContent(false);
+    // The directory gives each image's size, so only the chosen image is decoded.
     const int count = std::min(reader.imageCount(), kMaxIconEntries);
-    QImage best;
-    int bestDistance = 0;
-    for (int i = 0; i < std::max(count, 1); ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
+    int best = 0;
+    int bestDistance = -1;
+    for (int i = 0; i < count; ++i) {
+        if (!reader.jumpToImage(i))
             break;
-        const QImage image = reader.read();
-        if (image.isNull())
+        const QSize size = reader.size();
+        if (!size.isValid())
             continue;
-        const int distance = std::abs(image.width() - kIconSize) + std::abs(image.height() - kIconSize);
-        if (best.isNull() || distance < bestDistance) {
-            best = image;
+        const int distance = std::abs(size.width() - kIconSize) + std::abs(size.height() - kIconSize);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
             bestDistance = distance;
         }
     }
-    if (best.isNull())
+    if (best > 0 && !reader.jumpToImage(best))
         damaged(path);
-    return best.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = reader.read();
+    if (image.isNull())
+        damaged(path);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage readMetafile(const QString &path)
