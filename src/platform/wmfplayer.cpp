@@ -1,6 +1,7 @@
 // Windows metafile (WMF) records, with or without the placeable header in front.
 #include "platform/metafileplayers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace metafile_detail {
@@ -439,10 +440,11 @@ bool readWmfHeader(const Bytes &d, WmfInfo *info)
 
     if (info->placeable && right != left && bottom != top) {
         const double unitsPerInch = inch > 0 ? inch : 96;
+        // A box given the wrong way round describes the same rectangle.
         info->windowKnown = true;
-        info->windowOrg = QPointF(left, top);
-        info->windowExt = QSizeF(right - left, bottom - top);
-        info->natural = QSizeF(std::abs(right - left) * 96.0 / unitsPerInch, std::abs(bottom - top) * 96.0 / unitsPerInch);
+        info->windowOrg = QPointF(std::min(left, right), std::min(top, bottom));
+        info->windowExt = QSizeF(std::abs(right - left), std::abs(bottom - top));
+        info->natural = info->windowExt * (96.0 / unitsPerInch);
     } else if (haveExt) {
         info->windowKnown = true;
         info->windowOrg = org;

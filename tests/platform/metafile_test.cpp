@@ -302,3 +302,19 @@ TEST(Metafile, WmfRecordsOfClipArt)
     const QRgb patBlt = image.pixel(372, 290);
     EXPECT_TRUE(patBlt == 0xFFFFFF00 || patBlt == 0xFF000080) << describe(patBlt);
 }
+
+TEST(Metafile, PlaceableBoxGivenTheWrongWayRound)
+{
+    QByteArray data = fixture("wmf_placeable_rect.wmf");
+    // Left, top, right, bottom = 1440, 1440, 0, 0 instead of 0, 0, 1440, 1440.
+    qToLittleEndian<qint16>(1440, data.data() + 6);
+    qToLittleEndian<qint16>(1440, data.data() + 8);
+    qToLittleEndian<qint16>(0, data.data() + 10);
+    qToLittleEndian<qint16>(0, data.data() + 12);
+    bool ok = false;
+    const QImage image = renderMetafile(data, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(image.size(), QSize(96, 96));
+    EXPECT_EQ(image.pixel(20, 20), kRed);
+    EXPECT_EQ(qAlpha(image.pixel(70, 70)), 0);
+}
