@@ -78,7 +78,7 @@ struct BmpCase {
     bool twoColours;  // 1-bit: index & 1
 };
 
-QByteArray packedRows(int bits, bool topDown, const std::function<QByteArray(int row)> &rowBytes)
+QByteArray packedRows(bool topDown, const std::function<QByteArray(int row)> &rowBytes)
 {
     QByteArray out;
     for (int i = 0; i < kH; ++i) {
@@ -87,14 +87,13 @@ QByteArray packedRows(int bits, bool topDown, const std::function<QByteArray(int
             row.append('\0');
         out += row;
     }
-    Q_UNUSED(bits);
     return out;
 }
 
 QByteArray indexedBmp(int bits)
 {
     const QList<QRgb> colours = bits == 1 ? QList<QRgb>{kColours[0], kColours[1]} : kColours;
-    const QByteArray data = packedRows(bits, false, [&](int y) {
+    const QByteArray data = packedRows(false, [&](int y) {
         QByteArray row;
         int acc = 0, used = 0;
         for (int x = 0; x < kW; ++x) {
@@ -115,7 +114,7 @@ QByteArray indexedBmp(int bits)
 
 QByteArray trueColourBmp(int bits, bool topDown = false, bool bitfields565 = false)
 {
-    const QByteArray data = packedRows(bits, topDown, [&](int y) {
+    const QByteArray data = packedRows(topDown, [&](int y) {
         QByteArray row;
         for (int x = 0; x < kW; ++x) {
             const QRgb c = kColours[kIndexes[y][x]];
