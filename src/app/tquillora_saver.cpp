@@ -2,6 +2,7 @@
 #include "app/tquillora.h"
 
 #include "platform/errors.h"
+#include "platform/picture.h"
 #include "platform/picturebox.h"
 #include "saver/randomgenerator.h"
 #include "saver/saverpanel.h"
@@ -11,8 +12,9 @@
 
 void TQuillora::connectSaver()
 {
-    PictureLoader = [](const QString &, bool) -> QImage {
-        throw AppError(QStringLiteral("picture loading is not available"));
+    PictureLoader = [](const QString &path, bool transparent) {
+        const Picture picture = loadPicture(path);
+        return transparent ? picture.transparentImage() : picture.opaqueImage();
     };
     // The panel keeps the editor's area while hidden, so the tick that shows it already knows its
     // size.
