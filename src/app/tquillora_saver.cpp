@@ -1,7 +1,6 @@
 // The idle timer and the saver panel of the main window.
 #include "app/tquillora.h"
 
-#include "platform/errors.h"
 #include "platform/picture.h"
 #include "platform/picturebox.h"
 #include "saver/randomgenerator.h"
