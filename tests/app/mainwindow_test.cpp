@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -221,4 +222,23 @@ TEST_F(MainWindow, LeftPressOnlyOnTheWindowsOwnAreaMoves)
     QTest::mouseMove(w.Memo1->viewport(), QPoint(40, 40));
     QTest::mouseRelease(w.Memo1->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_EQ(w.pos(), start);
+}
+
+TEST_F(MainWindow, LeftPressOnTheWindowsOwnAreaFollowsTheMouse)
+{
+    TQuillora &w = createWindow();
+    w.show();
+    const QPoint start = w.frameGeometry().topLeft();
+    // The editor covers the window's own area; uncover a part of it.
+    w.Memo1->hide();
+    QWidget *own = w.findChild<QWidget *>(QStringLiteral("EditorArea"));
+    const QPoint at = own->mapTo(&w, QPoint(50, 50));
+    ASSERT_EQ(w.childAt(at), own);
+    // No window manager here to move it: the window follows the mouse until the button is released.
+    QTest::mousePress(&w, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(20, 10)), w.mapToGlobal(QPointF(at + QPoint(20, 10))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, at + QPoint(20, 10));
+    EXPECT_EQ(w.frameGeometry().topLeft(), start + QPoint(20, 10));
 }
