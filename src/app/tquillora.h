@@ -210,10 +210,11 @@ private:
     QColor m_lastTextColor = Qt::black;         // where the colour dialog starts
     std::array<int, 3> m_lastSyncedSelection{-1, -1, -1}; // anchor, position, revision last shown
 
-    std::unique_ptr<Ui::TQuillora> ui;
-    QuilloraServices m_services;
+    // ---- recent files (tquillora_files.cpp) ----
     void showRecentMenus(const recentfiles::MenuState &state);
 
+    std::unique_ptr<Ui::TQuillora> ui;
+    QuilloraServices m_services;
     recentfiles::MenuCaptions m_recentCaptions; // the recent entries' menu captions, as stored
     std::optional<QRect> m_pendingOuterBounds;
     QString m_saveDialogFileName; // what the save dialog's name box held when it last closed
