@@ -1,46 +1,13 @@
 #include "platform/codec.h"
 
+#include "platform/iconvconverter.h"
+
 #include <QList>
 
 #include <vector>
-#include <iconv.h>
 
 namespace codec {
 namespace {
-
-class Iconv final {
-public:
-    Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
-    ~Iconv()
-    {
-        if (valid())
-            iconv_close(m_cd);
-    }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-
-    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    void reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
-
-    // Converts one unit; returns false when iconv rejects it.
-    bool convert(const char *in, size_t inLen, QByteArray &out)
-    {
-        char buffer[16];
-        char *inPtr = const_cast<char *>(in);
-        char *outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t rc = iconv(m_cd, &inPtr, &inLen, &outPtr, &outLeft);
-        if (rc == static_cast<size_t>(-1) || inLen != 0) {
-            reset();
-            return false;
-        }
-        out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
-        return true;
-    }
-
-private:
-    iconv_t m_cd;
-};
 
 bool isLeadByte(unsigned char c)
 {
@@ -55,18 +22,18 @@ struct Tables {
 
     Tables() : decode(65536, 0), encode(65536, 0)
     {
-        Iconv dec("UTF-16LE", "CP932");
-        Iconv enc("CP932", "UTF-16LE");
+        IconvConverter dec("UTF-16LE", "CP932");
+        IconvConverter enc("CP932", "UTF-16LE");
         auto learn = [&](quint16 code, const char *bytes, size_t len) {
             QByteArray out;
-            if (!dec.convert(bytes, len, out) || out.size() != 2)
+            if (!dec.convertUnit(bytes, len, out) || out.size() != 2)
                 return;
             const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
             decode[code] = u;
             if (encode[u] == 0) {
                 QByteArray back;
                 const char units[2] = {out[0], out[1]};
-                if (enc.convert(units, 2, back) && !back.isEmpty())
+                if (enc.convertUnit(units, 2, back) && !back.isEmpty())
                     encode[u] = back.size() == 1 ? static_cast<unsigned char>(back[0])
                                                  : static_cast<quint16>((static_cast<unsigned char>(back[0]) << 8) | static_cast<unsigned char>(back[1]));
             }

@@ -1,5 +1,7 @@
 #include "platform/rtfreader.h"
 
+#include "platform/iconvconverter.h"
+
 #include "platform/codec.h"
 
 #include <QHash>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include <cerrno>
-#include <iconv.h>
 
 namespace rtf {
 namespace {
@@ -103,45 +104,6 @@ QByteArray iconvName(int codePage)
     }
 }
 
-class Iconv final {
-public:
-    explicit Iconv(const QByteArray &from) : m_cd(iconv_open("UTF-16LE", from.constData())) {}
-    ~Iconv()
-    {
-        if (valid())
-            iconv_close(m_cd);
-    }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Decodes all of bytes; a byte iconv rejects becomes U+FFFD and decoding goes on after it.
-    QString decode(const QByteArray &bytes)
-    {
-        QString out;
-        out.reserve(bytes.size());
-        char *in = const_cast<char *>(bytes.constData());
-        size_t inLeft = static_cast<size_t>(bytes.size());
-        char16_t buffer[512];
-        while (inLeft > 0) {
-            char *outPtr = reinterpret_cast<char *>(buffer);
-            size_t outLeft = sizeof buffer;
-            const size_t rc = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
-            out.append(reinterpret_cast<const QChar *>(buffer), static_cast<qsizetype>((sizeof buffer - outLeft) / 2));
-            if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-                out.append(QChar(QChar::ReplacementCharacter));
-                ++in;
-                --inLeft;
-                iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-            }
-        }
-        return out;
-    }
-
-private:
-    iconv_t m_cd;
-};
-
 using ByteTable = std::array<char16_t, 256>;
 
 // Single-byte code pages as tables learnt once from iconv.
@@ -154,11 +116,11 @@ const ByteTable &singleByteTable(int codePage)
     if (found != tables.end())
         return found->second;
     ByteTable table;
-    Iconv cd(iconvName(codePage));
-    Iconv fallback("CP1252");
-    Iconv &use = cd.valid() ? cd : fallback;
+    IconvConverter cd("UTF-16LE", iconvName(codePage).constData());
+    IconvConverter fallback("UTF-16LE", "CP1252");
+    IconvConverter &use = cd.valid() ? cd : fallback;
     for (int b = 0; b < 256; ++b) {
-        const QString one = use.valid() ? use.decode(QByteArray(1, static_cast<char>(b))) : QString(QChar(b));
+        const QString one = use.valid() ? use.decodeAll(QByteArray(1, static_cast<char>(b))) : QString(QChar(b));
         table[b] = one.size() == 1 ? one.at(0).unicode() : char16_t(QChar::ReplacementCharacter);
     }
     return tables.emplace(codePage, table).first->second;
@@ -171,9 +133,9 @@ QString decodeBytes(const QByteArray &bytes, int codePage)
     if (codePage == 65001)
         return QString::fromUtf8(bytes);
     if (isMultiByte(codePage)) {
-        Iconv cd(iconvName(codePage));
+        IconvConverter cd("UTF-16LE", iconvName(codePage).constData());
         if (cd.valid())
-            return cd.decode(bytes);
+            return cd.decodeAll(bytes);
     }
     const ByteTable &table = singleByteTable(codePage);
     QString out(bytes.size(), Qt::Uninitialized);
