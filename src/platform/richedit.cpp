@@ -10,6 +10,7 @@
 #include <QTextDocumentFragment>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
@@ -270,7 +271,13 @@ void RichEdit::setBackgroundColor(const QColor &color)
 
 void RichEdit::loadFromFile(const QString &path)
 {
-    documentio::load(path, *document());
+    // Read into a document no view is laying out yet: the control then lays the text out in
+    // steps while the window stays responsive, instead of after every inserted run.
+    auto loaded = std::make_unique<QTextDocument>(this);
+    loaded->setDefaultFont(document()->defaultFont());
+    loaded->setDefaultTextOption(document()->defaultTextOption());
+    documentio::load(path, *loaded);
+    setDocument(loaded.release()); // the previous document, a child of this control, is deleted
     // Typing goes on with the format at the start of the document, as after opening a file.
     moveCursor(QTextCursor::Start);
 }
