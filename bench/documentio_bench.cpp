@@ -4,6 +4,7 @@
 // && cmake --build build-bench -j2 && build-bench/bench/documentio_bench
 #include "platform/codec.h"
 #include "platform/documentio.h"
+#include "platform/richedit.h"
 #include "platform/rtfreader.h"
 #include "platform/rtfwriter.h"
 
@@ -136,24 +137,24 @@ void BM_RtfRead(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(rtf.size()) * state.iterations());
 }
 
-// As the editor loads: into the document of a shown text edit, whose layout follows the load.
-void BM_RtfReadIntoTextEdit(benchmark::State &state)
+// As the editor loads a file: into a shown Memo1, until the first screen is painted. The rest
+// of the layout then goes on in steps while the window stays responsive.
+void BM_RtfLoadIntoEditor(benchmark::State &state)
 {
-    const QByteArray &rtf = corpus().rtf;
     for (auto _ : state) {
         state.PauseTiming();
-        auto edit = std::make_unique<QTextEdit>();
-        edit->resize(600, 400);
+        auto edit = std::make_unique<RichEdit>();
+        edit->resize(435, 270);
         edit->show();
         QApplication::processEvents();
         state.ResumeTiming();
-        rtf::read(rtf, *edit->document());
-        QApplication::processEvents();
+        edit->loadFromFile(corpus().rtfPath);
+        edit->viewport()->repaint();
         state.PauseTiming();
         edit.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(rtf.size()) * state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(corpus().rtf.size()) * state.iterations());
 }
 
 void BM_RtfWrite(benchmark::State &state)
@@ -202,7 +203,7 @@ void BM_RtfSave(benchmark::State &state)
 }
 
 BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RtfReadIntoTextEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RtfLoadIntoEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtfSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
