@@ -2,14 +2,34 @@
 
 #include "platform/dialogservice.h"
 #include "platform/errors.h"
+#include "platform/uifont.h"
 #include "settings/documentwindow.h"
+#include "settings/formstyle.h"
 
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
 SettingsDialog::SettingsDialog(DocumentWindow &window, QWidget *parent) : QDialog(parent), m_window(window)
 {
+}
+
+void SettingsDialog::setUpForm(const QSize &clientSize, QPushButton *confirm, QLabel *maker, QLabel *product,
+                               QLabel *version, QGroupBox *firstGroup, QLabel *sample)
+{
+    m_confirm = confirm;
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    setFixedSize(clientSize);
+    formstyle::setUpHeader(maker, product, version);
+    formstyle::useFrameLineGroupCaptions(this);
+    QPalette black = firstGroup->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    firstGroup->setPalette(black);
+    sample->setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    formstyle::fitLabel(sample);
 }
 
 void SettingsDialog::runHandler(const std::function<void()> &handler)

@@ -5,6 +5,8 @@
 #include <functional>
 
 class DocumentWindow;
+class QGroupBox;
+class QLabel;
 class QPushButton;
 
 // What both settings dialogs share: they are centred on the screen when first shown, run their
@@ -20,8 +22,11 @@ public:
 
 protected:
     SettingsDialog(DocumentWindow &window, QWidget *parent);
-    // The button Escape presses.
-    void setConfirmButton(QPushButton *button) { m_confirm = button; }
+    // The frame both forms share: a dialog border without system menu or caption buttons, the
+    // form's font and fixed client size, the header labels, the first group's black caption,
+    // the sample text's font. confirm is the button Escape presses.
+    void setUpForm(const QSize &clientSize, QPushButton *confirm, QLabel *maker, QLabel *product, QLabel *version,
+                   QGroupBox *firstGroup, QLabel *sample);
     // The form's OnShow, run once at the first showing.
     virtual void formShown() = 0;
 

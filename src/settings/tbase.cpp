@@ -25,18 +25,7 @@ TBase::TBase(DocumentWindow &window, ValueWriter writeValue, QWidget *parent)
     : SettingsDialog(window, parent), ui(std::make_unique<Ui::TBase>()), m_writeValue(std::move(writeValue))
 {
     ui->setupUi(this);
-    setConfirmButton(ui->OkButton);
-    // A dialog border without system menu or caption buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
-    setFixedSize(305, 211);
-    formstyle::setUpHeader(ui->Label1, ui->Label2, ui->Label3);
-    formstyle::useFrameLineGroupCaptions(this);
-    QPalette black = ui->GroupBox1->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    ui->GroupBox1->setPalette(black);
-    ui->FontSample->setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
-    formstyle::fitLabel(ui->FontSample);
+    setUpForm(QSize(305, 211), ui->OkButton, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1, ui->FontSample);
     setTextColor(Qt::black);
 
     // A combo box of the platform neither completes typed names nor adds them to its list.

@@ -28,18 +28,7 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
     : SettingsDialog(window, parent), ui(std::make_unique<Ui::TFCustMenu>()), m_loadPicture(std::move(loadPicture))
 {
     ui->setupUi(this);
-    setConfirmButton(ui->OkButton);
-    // A dialog border without system menu or caption buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
-    setFixedSize(368, 318);
-    formstyle::setUpHeader(ui->Label1, ui->Label2, ui->Label3);
-    formstyle::useFrameLineGroupCaptions(this);
-    QPalette black = ui->GroupBox1->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    ui->GroupBox1->setPalette(black);
-    ui->FontSample->setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
-    formstyle::fitLabel(ui->FontSample);
+    setUpForm(QSize(368, 318), ui->OkButton, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1, ui->FontSample);
 
     const struct { UpDown *upDown; QLineEdit *edit; int position; } upDowns[] = {
         {ui->UpDown2, ui->SaverStart, 1}, {ui->UpDown3, ui->TimeFont, 10}, {ui->UpDown4, ui->DateFont, 10},
