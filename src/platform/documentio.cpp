@@ -33,12 +33,13 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
-void load(const QString &path, QTextDocument &doc)
+Format load(const QString &path, QTextDocument &doc)
 {
     const QByteArray bytes = readAll(path);
     if (rtf::read(bytes, doc))
-        return;
+        return Format::Rtf;
     setPlainText(doc, codec::decodeText(bytes));
+    return Format::PlainText;
 }
 
 void save(const QString &path, const QTextDocument &doc, bool plainText)

@@ -12,7 +12,9 @@ namespace documentio {
 // Reads path into doc: RTF when it is RTF, otherwise plain text. CR LF, CR and LF all end a line.
 // Raises AppError naming the file and the system's reason when it cannot be read; doc is then
 // untouched.
-void load(const QString &path, QTextDocument &doc);
+enum class Format { Rtf, PlainText };
+// Returns which of the two the file was read as.
+Format load(const QString &path, QTextDocument &doc);
 
 // Writes doc to path as RTF or, when plainText, as plain text (Shift_JIS with CR LF, or UTF-8
 // with a byte-order mark when Shift_JIS cannot hold the text). The old file survives a failed

@@ -2,6 +2,7 @@
 
 #include "platform/documentio.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -276,8 +277,15 @@ void RichEdit::loadFromFile(const QString &path)
     auto loaded = std::make_unique<QTextDocument>(this);
     loaded->setDefaultFont(document()->defaultFont());
     loaded->setDefaultTextOption(document()->defaultTextOption());
-    documentio::load(path, *loaded);
+    const documentio::Format format = documentio::load(path, *loaded);
     setDocument(loaded.release()); // the previous document, a child of this control, is deleted
+    // Plain text takes the default character format; Rich Text Format brings its own, and its
+    // runs without a colour are drawn in the window text colour, not the default's.
+    if (format == documentio::Format::Rtf) {
+        QPalette p = palette();
+        p.setColor(QPalette::Text, QApplication::palette(this).color(QPalette::Text));
+        setPalette(p);
+    }
     // Typing goes on with the format at the start of the document, as after opening a file.
     moveCursor(QTextCursor::Start);
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QDir>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 
@@ -243,4 +244,23 @@ TEST_F(OpenCommand, NewStartsAnEmptyInstanceAndAsksNothing)
     ASSERT_EQ(report.size(), 3);
     EXPECT_TRUE(m_dialogs.requests().empty());
     EXPECT_TRUE(w.Memo1->modified());
+}
+
+// Plain text takes the startup text colour; Rich Text Format runs without a colour of their own
+// are drawn in the window text colour, as the document's author saw them.
+TEST_F(Documents, StartupColourAppliesToPlainTextButNotToRichTextRuns)
+{
+    const QString text = tempPath(QStringLiteral("plain.txt"));
+    writeFileBytes(text, "plain");
+    TQuillora &plain = createWindow({text});
+    EXPECT_EQ(plain.Memo1->selAttributes().color, QColor(255, 0, 255));
+
+    const QString rtf = tempPath(QStringLiteral("rich.rtf"));
+    writeFileBytes(rtf, "{\\rtf1\\ansi{\\colortbl ;\\red255\\green0\\blue0;}auto \\cf1 red}");
+    TQuillora &rich = createWindow({rtf});
+    EXPECT_EQ(rich.Memo1->selAttributes().color, QColor(Qt::black));
+    QTextCursor cursor = rich.Memo1->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    rich.Memo1->setTextCursor(cursor);
+    EXPECT_EQ(rich.Memo1->selAttributes().color, QColor(255, 0, 0));
 }
