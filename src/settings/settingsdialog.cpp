@@ -16,10 +16,15 @@ SettingsDialog::SettingsDialog(DocumentWindow &window, QWidget *parent) : QDialo
 {
 }
 
-void SettingsDialog::setUpForm(const QSize &clientSize, QPushButton *confirm, QLabel *maker, QLabel *product,
-                               QLabel *version, QGroupBox *firstGroup, QLabel *sample)
+void SettingsDialog::setUpForm(const QSize &clientSize, QPushButton *confirm, QPushButton *cancel, QLabel *maker,
+                               QLabel *product, QLabel *version, QGroupBox *firstGroup, QLabel *sample)
 {
     m_confirm = confirm;
+    connect(confirm, &QPushButton::clicked, this, [this] {
+        runHandler([this] { formConfirmed(); });
+        reject();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
     setFixedSize(clientSize);

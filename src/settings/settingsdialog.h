@@ -24,11 +24,14 @@ protected:
     SettingsDialog(DocumentWindow &window, QWidget *parent);
     // The frame both forms share: a dialog border without system menu or caption buttons, the
     // form's font and fixed client size, the header labels, the first group's black caption,
-    // the sample text's font. confirm is the button Escape presses.
-    void setUpForm(const QSize &clientSize, QPushButton *confirm, QLabel *maker, QLabel *product, QLabel *version,
-                   QGroupBox *firstGroup, QLabel *sample);
+    // the sample text's font. Both buttons close the dialog with the cancel result; confirm
+    // ("確 認", the button Escape presses too) first runs the form's confirm handler.
+    void setUpForm(const QSize &clientSize, QPushButton *confirm, QPushButton *cancel, QLabel *maker, QLabel *product,
+                   QLabel *version, QGroupBox *firstGroup, QLabel *sample);
     // The form's OnShow, run once at the first showing.
     virtual void formShown() = 0;
+    // The handler of "確 認".
+    virtual void formConfirmed() = 0;
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -25,7 +25,7 @@ TBase::TBase(DocumentWindow &window, ValueWriter writeValue, QWidget *parent)
     : SettingsDialog(window, parent), ui(std::make_unique<Ui::TBase>()), m_writeValue(std::move(writeValue))
 {
     ui->setupUi(this);
-    setUpForm(QSize(305, 211), ui->OkButton, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1, ui->FontSample);
+    setUpForm(QSize(305, 211), ui->OkButton, ui->Button1, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1, ui->FontSample);
     setTextColor(Qt::black);
 
     // A combo box of the platform neither completes typed names nor adds them to its list.
@@ -46,12 +46,6 @@ TBase::TBase(DocumentWindow &window, ValueWriter writeValue, QWidget *parent)
     connect(ui->FontSize, &QLineEdit::textChanged, this, [this] { runHandler([this] { FontSizeChange(); }); });
     connect(ui->MojiColor, &QPushButton::clicked, this, [this] { runHandler([this] { MojiColorClick(); }); });
     connect(ui->BackColor, &QPushButton::clicked, this, [this] { runHandler([this] { BackColorClick(); }); });
-    // Both buttons close with the cancel result; "確 認" stores first.
-    connect(ui->OkButton, &QPushButton::clicked, this, [this] {
-        runHandler([this] { OkButtonClick(); });
-        reject();
-    });
-    connect(ui->Button1, &QPushButton::clicked, this, &QDialog::reject);
 
     runHandler([this] { FormCreate(); });
 }

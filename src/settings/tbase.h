@@ -40,6 +40,7 @@ public:
 
 protected:
     void formShown() override { FormShow(); }
+    void formConfirmed() override { OkButtonClick(); }
 
 private:
     bool pickColor(QColor &picked);

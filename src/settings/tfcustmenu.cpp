@@ -28,7 +28,7 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
     : SettingsDialog(window, parent), ui(std::make_unique<Ui::TFCustMenu>()), m_loadPicture(std::move(loadPicture))
 {
     ui->setupUi(this);
-    setUpForm(QSize(368, 318), ui->OkButton, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1, ui->FontSample);
+    setUpForm(QSize(368, 318), ui->OkButton, ui->Button1, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1, ui->FontSample);
 
     const struct { UpDown *upDown; QLineEdit *edit; int position; } upDowns[] = {
         {ui->UpDown2, ui->SaverStart, 1}, {ui->UpDown3, ui->TimeFont, 10}, {ui->UpDown4, ui->DateFont, 10},
@@ -51,11 +51,6 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
     connect(ui->Sraid, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SraidClick(); }); });
     connect(ui->Motion, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { MotionClick(); }); });
     connect(ui->BackColor, &QPushButton::clicked, this, [this] { runHandler([this] { BackColorClick(); }); });
-    connect(ui->OkButton, &QPushButton::clicked, this, [this] {
-        runHandler([this] { OkButtonClick(); });
-        reject();
-    });
-    connect(ui->Button1, &QPushButton::clicked, this, &QDialog::reject);
 
     runHandler([this] { FormCreate(); });
 }

@@ -50,6 +50,7 @@ public:
 
 protected:
     void formShown() override { FormShow(); }
+    void formConfirmed() override { OkButtonClick(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
