@@ -433,11 +433,9 @@ bool RegistryStore::keyExists(const QString &key) const
     return hasKey(doc, fullParts(key));
 }
 
-void RegistryStore::createKey(const QString &key)
+void RegistryStore::modify(const QString &failure, const std::function<bool(Document &)> &change)
 {
-    auto fail = [&](const QString &reason) {
-        throw AppError(QStringLiteral("レジストリキー %1 を作成できません。\n%2").arg(displayKey(key), reason));
-    };
+    auto fail = [&](const QString &reason) { throw AppError(failure + u'\n' + reason); };
     StoreLock lock(m_filePath);
     if (!lock.error().isEmpty())
         fail(lock.error());
@@ -445,15 +443,22 @@ void RegistryStore::createKey(const QString &key)
     Document doc = load(&ok);
     if (!ok)
         fail(QStringLiteral("%1 を読み込めません。").arg(m_filePath));
-    bool changed = false;
-    ensureKey(doc, fullParts(key), &changed);
-    if (!changed)
+    if (!change(doc))
         return;
     try {
         writeFileAtomically(m_filePath, serialize(doc));
     } catch (const AppError &e) {
         fail(e.message());
     }
+}
+
+void RegistryStore::createKey(const QString &key)
+{
+    modify(QStringLiteral("レジストリキー %1 を作成できません。").arg(displayKey(key)), [&](Document &doc) {
+        bool changed = false;
+        ensureKey(doc, fullParts(key), &changed);
+        return changed;
+    });
 }
 
 QString RegistryStore::readString(const QString &key, const QString &name) const
@@ -488,39 +493,26 @@ void RegistryStore::writeString(const QString &key, const QString &name, const Q
 void RegistryStore::writeStrings(const QString &key, const QList<std::pair<QString, QString>> &values)
 {
     const QString firstName = values.isEmpty() ? QString() : values.first().first;
-    auto fail = [&](const QString &reason) {
-        throw AppError(QStringLiteral("レジストリ値 \"%2\" (キー %1) を書き込めません。\n%3").arg(displayKey(key), firstName, reason));
-    };
-    StoreLock lock(m_filePath);
-    if (!lock.error().isEmpty())
-        fail(lock.error());
-    bool ok = false;
-    Document doc = load(&ok);
-    if (!ok)
-        fail(QStringLiteral("%1 を読み込めません。").arg(m_filePath));
-    bool changed = false;
-    Key &k = ensureKey(doc, fullParts(key), &changed);
-    for (const auto &[name, value] : values) {
-        if (Value *v = findValue(k, name)) {
-            if (v->type != Value::Type::String || v->text != value) {
-                v->type = Value::Type::String;
-                v->text = value;
-                v->raw.clear();
+    const QString failure = QStringLiteral("レジストリ値 \"%2\" (キー %1) を書き込めません。").arg(displayKey(key), firstName);
+    modify(failure, [&](Document &doc) {
+        bool changed = false;
+        Key &k = ensureKey(doc, fullParts(key), &changed);
+        for (const auto &[name, value] : values) {
+            if (Value *v = findValue(k, name)) {
+                if (v->type != Value::Type::String || v->text != value) {
+                    v->type = Value::Type::String;
+                    v->text = value;
+                    v->raw.clear();
+                    changed = true;
+                }
+            } else {
+                Value added;
+                added.name = name;
+                added.text = value;
+                k.lines.push_back({false, {}, added});
                 changed = true;
             }
-        } else {
-            Value added;
-            added.name = name;
-            added.text = value;
-            k.lines.push_back({false, {}, added});
-            changed = true;
         }
-    }
-    if (!changed)
-        return;
-    try {
-        writeFileAtomically(m_filePath, serialize(doc));
-    } catch (const AppError &e) {
-        fail(e.message());
-    }
+        return changed;
+    });
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
+
+#include <functional>
 
 #include <utility>
 
@@ -70,6 +72,10 @@ public:
 
 private:
     Document load(bool *ok) const;
+    // One change of the file: under the lock, load it, let change edit the document (returning
+    // whether it changed anything) and write it back atomically. Failures raise
+    // AppError(failure + reason).
+    void modify(const QString &failure, const std::function<bool(Document &)> &change);
 
     QString m_filePath;
 };
