@@ -5,9 +5,7 @@
 #include <QStringList>
 
 #include <functional>
-
 #include <utility>
-
 #include <vector>
 
 // The current user's registry, kept in one text file in the REGEDIT4 syntax (UTF-8):
