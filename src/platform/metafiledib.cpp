@@ -16,6 +16,14 @@ constexpr quint32 kBiBitfields = 3;
 constexpr quint32 kBiJpeg = 4;
 constexpr quint32 kBiPng = 5;
 
+// Entries of a DIB's colour table: all a palette depth can address unless the header names
+// fewer; a true-colour DIB may carry up to 256 as an optimisation hint.
+qint64 colourTableEntries(int bitCount, quint32 used)
+{
+    const qint64 full = bitCount <= 8 ? (qint64(1) << bitCount) : 0;
+    return used == 0 ? full : (bitCount <= 8 ? qMin<qint64>(used, full) : qMin<qint64>(used, 256));
+}
+
 void putU32(QByteArray &out, qsizetype at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -93,9 +101,7 @@ bool infoLayout(const Bytes &info, InfoLayout *layout)
     } else if (headerSize >= 40 && headerSize <= 1024) {
         bitCount = info.u16(14);
         const quint32 compression = info.u32(16);
-        const quint32 used = info.u32(32);
-        const qint64 full = bitCount <= 8 ? (qint64(1) << bitCount) : 0;
-        colours = used == 0 ? full : (bitCount <= 8 ? qMin<qint64>(used, full) : qMin<qint64>(used, 256));
+        colours = colourTableEntries(bitCount, info.u32(32));
         if (compression == kBiBitfields && headerSize == 40)
             masks = 12;
     } else {
@@ -141,9 +147,7 @@ Dib decodeDib(const Bytes &info, const Bytes &bits, PixelBudget &budget, bool ke
         height = info.i32(8);
         bitCount = info.u16(14);
         compression = info.u32(16);
-        const quint32 used = info.u32(32);
-        const qint64 full = bitCount <= 8 ? (qint64(1) << bitCount) : 0;
-        colours = used == 0 ? full : (bitCount <= 8 ? qMin<qint64>(used, full) : qMin<qint64>(used, 256));
+        colours = colourTableEntries(bitCount, info.u32(32));
         if (compression == kBiBitfields && headerSize == 40)
             masks = 12;
     } else {

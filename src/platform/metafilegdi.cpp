@@ -908,28 +908,27 @@ void Canvas::closeFigure()
     }
 }
 
-void Canvas::fillPath()
+void Canvas::finishPath(bool fill, bool stroke)
 {
     endPath();
     if (m_pathReady)
-        drawOutput(m_path, true, false, m_dc.polyFillMode == gdi::Winding ? Qt::WindingFill : Qt::OddEvenFill);
+        drawOutput(m_path, fill, stroke, m_dc.polyFillMode == gdi::Winding ? Qt::WindingFill : Qt::OddEvenFill);
     abortPath();
+}
+
+void Canvas::fillPath()
+{
+    finishPath(true, false);
 }
 
 void Canvas::strokePath()
 {
-    endPath();
-    if (m_pathReady)
-        drawOutput(m_path, false, true, Qt::OddEvenFill);
-    abortPath();
+    finishPath(false, true);
 }
 
 void Canvas::strokeAndFillPath()
 {
-    endPath();
-    if (m_pathReady)
-        drawOutput(m_path, true, true, m_dc.polyFillMode == gdi::Winding ? Qt::WindingFill : Qt::OddEvenFill);
-    abortPath();
+    finishPath(true, true);
 }
 
 void Canvas::widenPath()

@@ -170,6 +170,8 @@ public:
     void fillPath();
     void strokePath();
     void strokeAndFillPath();
+    // Ends the path, draws it (filled by the polygon fill mode, stroked, or both) and drops it.
+    void finishPath(bool fill, bool stroke);
     void widenPath();
     void selectClipPath(int mode);
 

@@ -143,14 +143,7 @@ TEST_F(DocumentDialog, FormHasItsFrameAndTabsWithTheirControlsAndPlaces)
         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << c.name;
         if (!c.text)
             continue;
-        QString text;
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
-            text = b->text();
-        else if (auto *e = qobject_cast<QLineEdit *>(w))
-            text = e->text();
-        else if (auto *g = qobject_cast<QGroupBox *>(w))
-            text = g->title();
-        EXPECT_EQ(text, QString::fromUtf16(c.text)) << c.name;
+        EXPECT_EQ(controlText(w), QString::fromUtf16(c.text)) << c.name;
     }
     struct Label { const char *name; QPoint place; const char16_t *text; };
     const Label labels[] = {

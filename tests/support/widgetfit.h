@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyle>
@@ -12,6 +13,18 @@
 
 // Checks that a form shows its texts whole: what the text of a one-line label inks, and
 // whether every control lies inside its parent with room for its caption.
+
+// The caption or text a control shows: a button's caption, an edit's text, a group's title.
+inline QString controlText(const QWidget *w)
+{
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (auto *g = qobject_cast<const QGroupBox *>(w))
+        return g->title();
+    return {};
+}
 
 // Where a one-line label's text is inked, in its parent's coordinates.
 inline QRect labelInk(const QLabel &label)
