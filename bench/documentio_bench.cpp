@@ -5,8 +5,8 @@
 #include "platform/codec.h"
 #include "platform/documentio.h"
 #include "platform/richedit.h"
-#include "platform/rtfreader.h"
-#include "platform/rtfwriter.h"
+#include "platform/rtf/reader.h"
+#include "platform/rtf/writer.h"
 
 #include <QFile>
 #include <QApplication>

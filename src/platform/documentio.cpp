@@ -3,8 +3,8 @@
 #include "platform/atomicfile.h"
 #include "platform/codec.h"
 #include "platform/errors.h"
-#include "platform/rtfreader.h"
-#include "platform/rtfwriter.h"
+#include "platform/rtf/reader.h"
+#include "platform/rtf/writer.h"
 
 #include <QFile>
 #include <QFileInfo>

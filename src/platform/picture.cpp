@@ -1,7 +1,7 @@
 #include "platform/picture.h"
 
 #include "platform/errors.h"
-#include "platform/metafile.h"
+#include "platform/metafile/metafile.h"
 #include "platform/textutil.h"
 
 #include <QFile>

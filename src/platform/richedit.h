@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTextEdit>
 
-#include "platform/rtfreader.h"
+#include "platform/rtf/reader.h"
 #include <QTextFormat>
 
 class QKeyEvent;

@@ -1,5 +1,5 @@
-#include "platform/rtfreader.h"
-#include "platform/rtfwriter.h"
+#include "platform/rtf/reader.h"
+#include "platform/rtf/writer.h"
 
 #include "support/testdata.h"
 

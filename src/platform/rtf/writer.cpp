@@ -1,7 +1,7 @@
-#include "platform/rtfwriter.h"
+#include "platform/rtf/writer.h"
 
 #include "platform/codec.h"
-#include "platform/rtfreader.h"
+#include "platform/rtf/reader.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "platform/rtfreader.h"
+#include "platform/rtf/reader.h"
 
 #include "platform/iconvconverter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/metafiledib.h"
+#include "platform/metafile/dib.h"
 
 #include <QImage>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "platform/metafilegdi.h"
+#include "platform/metafile/gdi.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

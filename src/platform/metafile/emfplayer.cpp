@@ -1,5 +1,5 @@
 // Enhanced metafile (EMF) records, as Windows 95 and later write them.
-#include "platform/metafileplayers.h"
+#include "platform/metafile/players.h"
 
 #include <cmath>
 

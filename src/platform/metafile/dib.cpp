@@ -1,4 +1,4 @@
-#include "platform/metafiledib.h"
+#include "platform/metafile/dib.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,5 +1,5 @@
 // Windows metafile (WMF) records, with or without the placeable header in front.
-#include "platform/metafileplayers.h"
+#include "platform/metafile/players.h"
 
 #include <algorithm>
 #include <cstdlib>

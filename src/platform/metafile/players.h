@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/metafilebytes.h"
-#include "platform/metafilegdi.h"
+#include "platform/metafile/bytes.h"
+#include "platform/metafile/gdi.h"
 
 #include <QList>
 #include <QRectF>

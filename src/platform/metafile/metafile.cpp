@@ -1,6 +1,6 @@
-#include "platform/metafile.h"
+#include "platform/metafile/metafile.h"
 
-#include "platform/metafileplayers.h"
+#include "platform/metafile/players.h"
 
 #include <QPainter>
 

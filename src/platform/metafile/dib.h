@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/metafilebytes.h"
+#include "platform/metafile/bytes.h"
 
 #include <QImage>
 

@@ -1,5 +1,5 @@
 #include "platform/codec.h"
-#include "platform/metafileplayers.h"
+#include "platform/metafile/players.h"
 
 namespace metafile_detail {
 namespace {
