@@ -1,0 +1,206 @@
+#include "support/desktopsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+// Each child leads a process group of its own, so stopping the group stops what it started too.
+void ownProcessGroup()
+{
+    ::setpgid(0, 0);
+}
+
+QString lineFrom(QProcess &process, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.canReadLine()) {
+        if (process.state() == QProcess::NotRunning || timer.elapsed() > timeoutMs)
+            return {};
+        process.waitForReadyRead(100);
+    }
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+} // namespace
+
+DesktopSession::DesktopSession() : DesktopSession(Options{}) {}
+
+DesktopSession::DesktopSession(const Options &options) : m_options(options)
+{
+    QDir(m_home.path()).mkpath(QStringLiteral(".config"));
+    QDir(m_home.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_IM_MODULE", "XMODIFIERS",
+                             "GTK_IM_MODULE", "XAUTHORITY", "SESSION_MANAGER"})
+        m_env.remove(QString::fromLatin1(name));
+    m_env.insert(QStringLiteral("HOME"), m_home.path());
+    m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
+    m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
+    m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    m_ok = startDisplay(options) && (!options.windowManager || startWindowManager()) && (!options.dbus || startBus());
+}
+
+DesktopSession::~DesktopSession()
+{
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+        stop(it->get());
+}
+
+bool DesktopSession::displayServerMissing()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+}
+
+QProcess *DesktopSession::start(const QString &program, const QStringList &arguments,
+                                const QProcessEnvironment &environment)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment.isEmpty() ? m_env : environment);
+    process->setChildProcessModifier(ownProcessGroup);
+    process->setWorkingDirectory(m_home.path());
+    process->start(program, arguments);
+    QProcess *raw = process.get();
+    m_children.push_back(std::move(process));
+    return raw;
+}
+
+void DesktopSession::stop(QProcess *process)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    const pid_t group = static_cast<pid_t>(process->processId());
+    ::kill(-group, SIGTERM);
+    if (!process->waitForFinished(3000)) {
+        ::kill(-group, SIGKILL);
+        process->waitForFinished(3000);
+    }
+    // Members of the group that outlived its leader (daemons' helpers) go too.
+    ::kill(-group, SIGKILL);
+}
+
+DesktopSession::Result DesktopSession::run(const QString &program, const QStringList &arguments, int timeoutMs) const
+{
+    QProcess process;
+    process.setProcessEnvironment(m_env);
+    process.setChildProcessModifier(ownProcessGroup);
+    process.start(program, arguments);
+    Result result;
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished)
+        stop(&process);
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+bool DesktopSession::startDisplay(const Options &options)
+{
+    if (displayServerMissing()) {
+        m_why = QStringLiteral("Xvfb is not installed");
+        return false;
+    }
+    // -displayfd picks a free display number and writes it once the server accepts clients.
+    QProcess *xvfb = start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                    QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                                    QStringLiteral("-screen"), QStringLiteral("0"), options.screen});
+    const QString number = lineFrom(*xvfb, 20000);
+    if (number.isEmpty()) {
+        m_why = QStringLiteral("Xvfb did not start: ") + QString::fromUtf8(xvfb->readAllStandardError());
+        return false;
+    }
+    m_display = QLatin1Char(':') + number;
+    m_env.insert(QStringLiteral("DISPLAY"), m_display);
+    return true;
+}
+
+bool DesktopSession::startWindowManager()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        m_why = QStringLiteral("openbox is not installed");
+        return false;
+    }
+    start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    // The window manager is ready once it names itself on the root window.
+    const bool ready = waitFor([this] {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .out.contains(QLatin1String("window id"));
+    });
+    if (!ready)
+        m_why = QStringLiteral("openbox did not take over the display");
+    return ready;
+}
+
+bool DesktopSession::startBus()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+        m_why = QStringLiteral("dbus-daemon is not installed");
+        return false;
+    }
+    QProcess *bus = start(QStringLiteral("dbus-daemon"),
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    const QString address = lineFrom(*bus, 20000);
+    if (address.isEmpty()) {
+        m_why = QStringLiteral("dbus-daemon did not start: ") + QString::fromUtf8(bus->readAllStandardError());
+        return false;
+    }
+    m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    return true;
+}
+
+unsigned long DesktopSession::findWindow(const QString &name, int timeoutMs) const
+{
+    unsigned long found = 0;
+    waitFor(
+        [&] {
+            const Result r = run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
+            found = r.out.section(QLatin1Char('\n'), 0, 0).trimmed().toULong();
+            return found != 0;
+        },
+        timeoutMs);
+    return found;
+}
+
+QString DesktopSession::property(unsigned long window, const QString &name) const
+{
+    const Result r = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name});
+    const QString out = r.out.trimmed();
+    return out.contains(QLatin1String("not found")) || out.contains(QLatin1String("no such atom")) ? QString() : out;
+}
+
+DesktopSession::Geometry DesktopSession::geometry(unsigned long window) const
+{
+    Geometry g;
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}).out;
+    auto field = [&info](const char *label) {
+        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    g.x = field("Absolute upper-left X");
+    g.y = field("Absolute upper-left Y");
+    g.width = field("Width");
+    g.height = field("Height");
+    const QString extents = property(window, QStringLiteral("_NET_FRAME_EXTENTS"));
+    const QStringList values = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (values.size() == 4) {
+        g.left = values[0].trimmed().toInt();
+        g.right = values[1].trimmed().toInt();
+        g.top = values[2].trimmed().toInt();
+        g.bottom = values[3].trimmed().toInt();
+    }
+    return g;
+}
