@@ -1,0 +1,349 @@
+// The real editor on a real X desktop: Xvfb with openbox framing its windows, driven by real X
+// input (xdotool), checked by what the window manager and the files on disk say.
+#include "support/desktopsession.h"
+#include "support/testdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kLong = 30000; // generous: the machine may be busy
+
+QRect outerOf(const DesktopSession::Geometry &g)
+{
+    return {g.outerX(), g.outerY(), g.outerWidth(), g.outerHeight()};
+}
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The default settings file with some lines replaced (line numbers from 1).
+QByteArray settingsFile(const std::map<int, QByteArray> &lines)
+{
+    QList<QByteArray> all = readFileBytes(testDataPath(QStringLiteral("settings/default.qls"))).split('\n');
+    for (const auto &[number, text] : lines)
+        all[number - 1] = text + '\r';
+    return all.join('\n');
+}
+
+QList<QByteArray> firstLines(const QString &path, int count)
+{
+    QList<QByteArray> lines = readFileBytes(path).split('\n');
+    QList<QByteArray> out;
+    for (int i = 0; i < count && i < lines.size(); ++i)
+        out << lines[i].trimmed();
+    return out;
+}
+
+class EditorOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override { startSession({}); }
+
+    void startSession(const DesktopSession::Options &options)
+    {
+        if (DesktopSession::displayServerMissing())
+            GTEST_SKIP() << "no X server can be started here (Xvfb is not installed)";
+        m_session = std::make_unique<DesktopSession>(options);
+        ASSERT_TRUE(m_session->ok()) << m_session->why().toStdString();
+        m_documents = m_session->home() + QStringLiteral("/docs");
+        QDir().mkpath(m_documents);
+    }
+
+    DesktopSession &session() { return *m_session; }
+    QString doc(const QString &name) const { return m_documents + u'/' + name; }
+
+    // A small Rich Text document and, when given, its settings file.
+    QString writeDocument(const QString &name, const QByteArray &qls = {})
+    {
+        const QString path = doc(name + QStringLiteral(".rtf"));
+        writeFileBytes(path, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 abc}");
+        if (!qls.isEmpty())
+            writeFileBytes(doc(name + QStringLiteral(".qls")), qls);
+        return path;
+    }
+
+    QProcess *startEditor(const QStringList &arguments = {})
+    {
+        QProcess *editor = session().start(QStringLiteral(QUILLORA_EXECUTABLE), arguments);
+        m_editors.push_back(editor);
+        return editor;
+    }
+
+    unsigned long editorWindow(const QString &title)
+    {
+        const unsigned long window = session().findWindow(title, kLong);
+        EXPECT_NE(window, 0ul) << "no window titled " << title.toStdString() << ": "
+                               << (m_editors.empty() ? std::string()
+                                                     : QString::fromUtf8(m_editors.back()->readAllStandardError()).toStdString());
+        return window;
+    }
+
+    // Waits until the window's outer frame is the one expected; the final frame is returned.
+    QRect waitForOuter(unsigned long window, const QRect &expected)
+    {
+        QRect now;
+        DesktopSession::waitFor(
+            [&] {
+                now = outerOf(session().geometry(window));
+                return now == expected;
+            },
+            kLong);
+        return now;
+    }
+
+    void keys(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            const auto r = session().run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            // Let the editor take each key (a menu opens, a dialog maps) before the next.
+            QThread::msleep(300);
+        }
+    }
+
+    void type(const QString &text)
+    {
+        session().run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
+    }
+
+    void activate(unsigned long window)
+    {
+        session().run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+        // The editor sees the activation through its own event loop.
+        DesktopSession::waitFor([&] { return activeWindow() == window; }, kLong);
+        QThread::msleep(300);
+    }
+
+    unsigned long activeWindow()
+    {
+        return session().run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed().toULong();
+    }
+
+    bool finishes(QProcess *editor)
+    {
+        return DesktopSession::waitFor([editor] { return editor->state() == QProcess::NotRunning; }, kLong);
+    }
+
+    // Exit from the File menu by its accelerators: Alt+F, X.
+    void exitByMenu(unsigned long window)
+    {
+        activate(window);
+        keys({QStringLiteral("alt+f"), QStringLiteral("x")});
+    }
+
+    // The frame toggle from the settings menu (Alt+O; its last item).
+    void toggleFrameByMenu()
+    {
+        keys({QStringLiteral("alt+o"), QStringLiteral("Up"), QStringLiteral("Return")});
+    }
+
+    bool skipsTaskbar(unsigned long window)
+    {
+        return session().property(window, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR"));
+    }
+
+    std::unique_ptr<DesktopSession> m_session;
+    QString m_documents;
+    std::vector<QProcess *> m_editors;
+};
+
+TEST_F(EditorOnDesktop, NewEditorComesUpAtTheStartPlaceByItsOuterFrame)
+{
+    startEditor();
+    const unsigned long window = editorWindow(QStringLiteral("Quillora"));
+    ASSERT_NE(window, 0ul);
+    const QRect outer = waitForOuter(window, QRect(67, 113, 435, 300));
+    EXPECT_EQ(outer, QRect(67, 113, 435, 300)) << describe(outer);
+    EXPECT_GT(session().geometry(window).top, 0) << "the window manager framed nothing";
+}
+
+TEST_F(EditorOnDesktop, OpeningAndClosingEightTimesLeavesTheBoundsAlone)
+{
+    const QByteArray bounds[4] = {"300", "200", "150", "140"};
+    const QString path =
+        writeDocument(QStringLiteral("cycle"), settingsFile({{1, bounds[0]}, {2, bounds[1]}, {3, bounds[2]}, {4, bounds[3]}}));
+    const QString qls = doc(QStringLiteral("cycle.qls"));
+    for (int cycle = 1; cycle <= 8; ++cycle) {
+        QProcess *editor = startEditor({path});
+        const unsigned long window = editorWindow(QStringLiteral("cycle.rtf"));
+        ASSERT_NE(window, 0ul) << "cycle " << cycle;
+        const QRect outer = waitForOuter(window, QRect(150, 140, 300, 200));
+        EXPECT_EQ(outer, QRect(150, 140, 300, 200)) << "cycle " << cycle << ": " << describe(outer);
+        exitByMenu(window);
+        ASSERT_TRUE(finishes(editor)) << "cycle " << cycle;
+        const QList<QByteArray> lines = firstLines(qls, 4);
+        ASSERT_EQ(lines, QList<QByteArray>(std::begin(bounds), std::end(bounds)))
+            << "cycle " << cycle << ": " << lines.join(' ').toStdString();
+    }
+}
+
+TEST_F(EditorOnDesktop, BoundsBeyondTheScreenAreLimitedToIt)
+{
+    // 9-byte numbers overrun the 8-byte lines; every bound that arrives is huge.
+    const QString path = writeDocument(QStringLiteral("huge"), settingsFile({{1, "435435435"}, {2, "435435435"},
+                                                                             {3, "435435435"}, {4, "435435435"}}));
+    QProcess *editor = startEditor({path});
+    const unsigned long window = editorWindow(QStringLiteral("huge.rtf"));
+    ASSERT_NE(window, 0ul);
+    const QRect screen(0, 0, 1024, 768);
+    QRect outer;
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] {
+            outer = outerOf(session().geometry(window));
+            return screen.contains(outer) && session().geometry(window).top > 0;
+        },
+        kLong))
+        << describe(outer);
+    exitByMenu(window);
+    ASSERT_TRUE(finishes(editor));
+    const QList<QByteArray> lines = firstLines(doc(QStringLiteral("huge.qls")), 4);
+    ASSERT_EQ(lines.size(), 4);
+    const QRect saved(lines[2].toInt(), lines[3].toInt(), lines[0].toInt(), lines[1].toInt());
+    EXPECT_TRUE(screen.contains(saved)) << describe(saved);
+}
+
+TEST_F(EditorOnDesktop, NoTaskbarButtonFromTheStartAndAfterTheFrameToggle)
+{
+    const QString path = writeDocument(QStringLiteral("hidden"), settingsFile({{24, "0"}}));
+    const QString qls = doc(QStringLiteral("hidden.qls"));
+    QProcess *editor = startEditor({path});
+    const unsigned long window = editorWindow(QStringLiteral("hidden.rtf"));
+    ASSERT_NE(window, 0ul);
+    const QRect start(67, 113, 435, 300);
+    EXPECT_EQ(waitForOuter(window, start), start);
+    EXPECT_TRUE(skipsTaskbar(window)) << session().property(window, QStringLiteral("_NET_WM_STATE")).toStdString();
+
+    activate(window);
+    toggleFrameByMenu(); // frame off
+    DesktopSession::waitFor([&] { return session().geometry(window).top == 0; }, kLong);
+    EXPECT_EQ(session().geometry(window).top, 0) << "the frame is still there";
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return skipsTaskbar(window); }, kLong));
+    EXPECT_EQ(waitForOuter(window, start), start) << "without its frame";
+
+    // No click: the keyboard reaches the window at once, typing and the menu's accelerators too.
+    toggleFrameByMenu(); // frame on
+    DesktopSession::waitFor([&] { return session().geometry(window).top > 0; }, kLong);
+    EXPECT_GT(session().geometry(window).top, 0) << "the frame did not come back";
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return skipsTaskbar(window); }, kLong));
+    EXPECT_EQ(waitForOuter(window, start), start) << "with its frame again";
+
+    type(QStringLiteral("xyz"));
+    keys({QStringLiteral("ctrl+s")});
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFileBytes(path).contains("xyz"); }, kLong));
+    exitByMenu(window);
+    ASSERT_TRUE(finishes(editor));
+    EXPECT_EQ(firstLines(qls, 4), (QList<QByteArray>{"435", "300", "67", "113"}));
+}
+
+TEST_F(EditorOnDesktop, AboutBoxIsADialogFrameCentredOnTheMainWindow)
+{
+    startEditor();
+    const unsigned long window = editorWindow(QStringLiteral("Quillora"));
+    ASSERT_NE(window, 0ul);
+    const QRect main = waitForOuter(window, QRect(67, 113, 435, 300));
+    activate(window);
+    keys({QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")});
+    const unsigned long box = editorWindow(QStringLiteral("バージョン情報"));
+    ASSERT_NE(box, 0ul);
+    QRect outer;
+    DesktopSession::waitFor(
+        [&] {
+            outer = outerOf(session().geometry(box));
+            return outer.size() == QSize(280, 165);
+        },
+        kLong);
+    EXPECT_EQ(outer.size(), QSize(280, 165)) << describe(outer);
+    EXPECT_LE(std::abs(outer.center().x() - main.center().x()), 1) << describe(outer) << " in " << describe(main);
+    EXPECT_LE(std::abs(outer.center().y() - main.center().y()), 1) << describe(outer) << " in " << describe(main);
+    const QString actions = session().property(box, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+    EXPECT_FALSE(actions.contains(QLatin1String("MINIMIZE"))) << actions.toStdString();
+    EXPECT_FALSE(actions.contains(QLatin1String("MAXIMIZE"))) << actions.toStdString();
+    EXPECT_TRUE(session().property(box, QStringLiteral("_NET_WM_WINDOW_TYPE")).contains(QLatin1String("DIALOG")));
+    keys({QStringLiteral("Escape")});
+}
+
+TEST_F(EditorOnDesktop, ExitWithTheHelpViewerOpenEndsTheProcess)
+{
+    QProcess *editor = startEditor();
+    const unsigned long window = editorWindow(QStringLiteral("Quillora"));
+    ASSERT_NE(window, 0ul);
+    activate(window);
+    keys({QStringLiteral("alt+h"), QStringLiteral("Return")});
+    ASSERT_NE(editorWindow(QStringLiteral("Quill2.HLP")), 0ul);
+    exitByMenu(window);
+    EXPECT_TRUE(finishes(editor)) << "the editor's process is still running";
+}
+
+TEST_F(EditorOnDesktop, ComingBackFromAnotherApplicationLeavesTheFocusWhereItWas)
+{
+    const QString path = writeDocument(QStringLiteral("focus"));
+    startEditor({path});
+    const unsigned long window = editorWindow(QStringLiteral("focus.rtf"));
+    ASSERT_NE(window, 0ul);
+    waitForOuter(window, QRect(67, 113, 435, 300));
+    activate(window);
+    keys({QStringLiteral("ctrl+a")}); // the whole text selected in the editor
+    // Into the size box (below the menu bar, left 134..167 of the toolbar), its text selected.
+    const DesktopSession::Geometry g = session().geometry(window);
+    session().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x + 150), QString::number(g.y + 37),
+                                              QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(300);
+    keys({QStringLiteral("ctrl+a")});
+
+    QProcess *other = session().start(QStringLiteral("xmessage"), {QStringLiteral("another application")});
+    const unsigned long otherWindow = session().findWindow(QStringLiteral("xmessage"), kLong);
+    ASSERT_NE(otherWindow, 0ul) << QString::fromUtf8(other->readAllStandardError()).toStdString();
+    activate(otherWindow);
+    activate(window);
+    type(QStringLiteral("7")); // the size box takes it: the selected text becomes 7 points
+    keys({QStringLiteral("ctrl+s")});
+    QByteArray saved;
+    DesktopSession::waitFor(
+        [&] {
+            saved = readFileBytes(path);
+            return saved.contains("\\fs14");
+        },
+        kLong);
+    EXPECT_TRUE(saved.contains("abc")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\\fs14")) << saved.toStdString();
+}
+
+// Without a window manager the editor gives itself the keyboard after the frame toggle.
+class EditorWithoutWindowManager : public EditorOnDesktop {
+protected:
+    void SetUp() override
+    {
+        DesktopSession::Options options;
+        options.windowManager = false;
+        startSession(options);
+    }
+};
+
+TEST_F(EditorWithoutWindowManager, OuterIsClientAndTheKeyboardFollowsTheFrameToggle)
+{
+    const QString path = writeDocument(QStringLiteral("bare"));
+    QProcess *editor = startEditor({path});
+    const unsigned long window = editorWindow(QStringLiteral("bare.rtf"));
+    ASSERT_NE(window, 0ul);
+    const QRect start(67, 113, 435, 300);
+    EXPECT_EQ(waitForOuter(window, start), start);
+    session().run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
+    QThread::msleep(500);
+    toggleFrameByMenu();
+    QThread::msleep(1000);
+    EXPECT_EQ(waitForOuter(window, start), start);
+    type(QStringLiteral("xyz"));
+    keys({QStringLiteral("ctrl+s")});
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFileBytes(path).contains("xyz"); }, kLong));
+    keys({QStringLiteral("alt+f"), QStringLiteral("x")});
+    EXPECT_TRUE(finishes(editor));
+}
+
+} // namespace
