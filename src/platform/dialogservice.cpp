@@ -83,6 +83,12 @@ void QtDialogService::showError(QWidget *owner, const QString &text)
 }
 
 namespace {
+// The name of file type k (from 0) of a Windows filter text.
+QString fileTypeName(const QString &windowsFilter, int k)
+{
+    return windowsFilter.section(u'|', 2 * k, 2 * k);
+}
+
 // The file dialog of the dialog service. Qt's own dialog rather than the desktop's, so that its
 // texts are those of the Japanese translation loaded at start and its behaviour is the same
 // everywhere. A save dialog may ask before it creates a new file, as it asks before it replaces
@@ -131,8 +137,17 @@ std::optional<FileChoice> runFileDialog(QWidget *owner, const FileDialogSetup &s
         dialog.setDefaultSuffix(setup.defaultExt);
     if (save && !setup.promptOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The dialog may give a file type back by its shown name alone.
+    auto filterIndexOf = [&](const QString &nameFilter) {
+        qsizetype i = filters.indexOf(nameFilter);
+        for (qsizetype k = 0; i < 0 && k < filters.size(); ++k) {
+            if (fileTypeName(setup.filter, static_cast<int>(k)).simplified() == nameFilter.simplified())
+                i = k;
+        }
+        return static_cast<int>(i);
+    };
     auto suffixFor = [&](const QString &nameFilter) {
-        const int i = static_cast<int>(filters.indexOf(nameFilter));
+        const int i = filterIndexOf(nameFilter);
         return (i >= 0 && i < setup.filterExtensions.size()) ? setup.filterExtensions.at(i) : QString();
     };
     if (save) {
@@ -142,7 +157,7 @@ std::optional<FileChoice> runFileDialog(QWidget *owner, const FileDialogSetup &s
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return FileChoice{dialog.selectedFiles().constFirst(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    return FileChoice{dialog.selectedFiles().constFirst(), filterIndexOf(dialog.selectedNameFilter()) + 1};
 }
 } // namespace
 
@@ -171,9 +186,13 @@ std::optional<FontChoice> QtDialogService::chooseFont(QWidget *owner, const Font
     QString shown = initial.family;
     const QStringList installed = QFontDatabase::families();
     if (!installed.contains(shown)) {
+        // Qt keeps substitutes in lower case.
         for (const QString &substitute : QFont::substitutes(shown)) {
-            if (installed.contains(substitute)) {
-                shown = substitute;
+            const auto found = std::find_if(installed.begin(), installed.end(), [&](const QString &family) {
+                return family.compare(substitute, Qt::CaseInsensitive) == 0;
+            });
+            if (found != installed.end()) {
+                shown = *found;
                 break;
             }
         }

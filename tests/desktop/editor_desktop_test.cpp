@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QFileInfo>
 #include <QRect>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -160,7 +162,7 @@ TEST_F(EditorOnDesktop, NewEditorComesUpAtTheStartPlaceByItsOuterFrame)
     const unsigned long window = editorWindow(QStringLiteral("Quillora"));
     ASSERT_NE(window, 0ul);
     const QRect outer = waitForOuter(window, QRect(67, 113, 435, 300));
-    EXPECT_EQ(outer, QRect(67, 113, 435, 300)) << describe(outer);
+    EXPECT_EQ(outer, QRect(67, 113, 435, 300)) << describe(outer).toStdString();
     EXPECT_GT(session().geometry(window).top, 0) << "the window manager framed nothing";
 }
 
@@ -175,7 +177,7 @@ TEST_F(EditorOnDesktop, OpeningAndClosingEightTimesLeavesTheBoundsAlone)
         const unsigned long window = editorWindow(QStringLiteral("cycle.rtf"));
         ASSERT_NE(window, 0ul) << "cycle " << cycle;
         const QRect outer = waitForOuter(window, QRect(150, 140, 300, 200));
-        EXPECT_EQ(outer, QRect(150, 140, 300, 200)) << "cycle " << cycle << ": " << describe(outer);
+        EXPECT_EQ(outer, QRect(150, 140, 300, 200)) << "cycle " << cycle << ": " << describe(outer).toStdString();
         exitByMenu(window);
         ASSERT_TRUE(finishes(editor)) << "cycle " << cycle;
         const QList<QByteArray> lines = firstLines(qls, 4);
@@ -200,13 +202,13 @@ TEST_F(EditorOnDesktop, BoundsBeyondTheScreenAreLimitedToIt)
             return screen.contains(outer) && session().geometry(window).top > 0;
         },
         kLong))
-        << describe(outer);
+        << describe(outer).toStdString();
     exitByMenu(window);
     ASSERT_TRUE(finishes(editor));
     const QList<QByteArray> lines = firstLines(doc(QStringLiteral("huge.qls")), 4);
     ASSERT_EQ(lines.size(), 4);
     const QRect saved(lines[2].toInt(), lines[3].toInt(), lines[0].toInt(), lines[1].toInt());
-    EXPECT_TRUE(screen.contains(saved)) << describe(saved);
+    EXPECT_TRUE(screen.contains(saved)) << describe(saved).toStdString();
 }
 
 TEST_F(EditorOnDesktop, NoTaskbarButtonFromTheStartAndAfterTheFrameToggle)
@@ -259,9 +261,9 @@ TEST_F(EditorOnDesktop, AboutBoxIsADialogFrameCentredOnTheMainWindow)
             return outer.size() == QSize(280, 165);
         },
         kLong);
-    EXPECT_EQ(outer.size(), QSize(280, 165)) << describe(outer);
-    EXPECT_LE(std::abs(outer.center().x() - main.center().x()), 1) << describe(outer) << " in " << describe(main);
-    EXPECT_LE(std::abs(outer.center().y() - main.center().y()), 1) << describe(outer) << " in " << describe(main);
+    EXPECT_EQ(outer.size(), QSize(280, 165)) << describe(outer).toStdString();
+    EXPECT_LE(std::abs(outer.center().x() - main.center().x()), 1) << describe(outer).toStdString() << " in " << describe(main).toStdString();
+    EXPECT_LE(std::abs(outer.center().y() - main.center().y()), 1) << describe(outer).toStdString() << " in " << describe(main).toStdString();
     const QString actions = session().property(box, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
     EXPECT_FALSE(actions.contains(QLatin1String("MINIMIZE"))) << actions.toStdString();
     EXPECT_FALSE(actions.contains(QLatin1String("MAXIMIZE"))) << actions.toStdString();
@@ -347,3 +349,82 @@ TEST_F(EditorWithoutWindowManager, OuterIsClientAndTheKeyboardFollowsTheFrameTog
 }
 
 } // namespace
+
+namespace {
+
+// A Wayland compositor of the session's own (weston, headless), or null when weston is missing.
+QProcess *startWeston(DesktopSession &session, const QString &socket)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+        return nullptr;
+    QProcess *weston = session.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"),
+                                                               QStringLiteral("--socket=") + socket, QStringLiteral("--idle-time=0")});
+    const QString path = session.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + u'/' + socket;
+    DesktopSession::waitFor([&] { return QFileInfo::exists(path) || weston->state() == QProcess::NotRunning; }, kLong);
+    return QFileInfo::exists(path) ? weston : nullptr;
+}
+
+// CPU time used so far by a process (user and system ticks), or -1 once it is gone.
+long long cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// Waits until a process has gone idle: its CPU time stands still for a while (its start-up done,
+// waiting in its event loop).
+bool goesIdle(QProcess *process)
+{
+    long long last = -2;
+    int still = 0;
+    return DesktopSession::waitFor(
+        [&] {
+            const long long now = cpuTicks(process->processId());
+            still = (now == last && now >= 0) ? still + 1 : 0;
+            last = now;
+            QThread::msleep(200);
+            return still >= 8;
+        },
+        kLong * 2);
+}
+
+} // namespace
+
+TEST_F(EditorOnDesktop, WaylandWithAnXDisplayBesideRunsOnX11)
+{
+    QProcess *weston = startWeston(session(), QStringLiteral("wayland-quillora"));
+    if (!weston)
+        GTEST_SKIP() << "weston is not installed: no Wayland compositor to start";
+    QProcessEnvironment env = session().environment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-quillora"));
+    QProcess *editor = session().start(QStringLiteral(QUILLORA_EXECUTABLE), {}, env);
+    m_editors.push_back(editor);
+    // On X11 the window is the window manager's to frame, at the start place.
+    const unsigned long window = editorWindow(QStringLiteral("Quillora"));
+    ASSERT_NE(window, 0ul);
+    EXPECT_EQ(waitForOuter(window, QRect(67, 113, 435, 300)), QRect(67, 113, 435, 300));
+}
+
+TEST_F(EditorOnDesktop, WaylandAloneRunsWithoutAWordOnStderr)
+{
+    QProcess *weston = startWeston(session(), QStringLiteral("wayland-alone"));
+    if (!weston)
+        GTEST_SKIP() << "weston is not installed: no Wayland compositor to start";
+    // Everything X11-only at once: place and size, no frame, no taskbar button.
+    const QString path = writeDocument(QStringLiteral("wayland"), settingsFile({{1, "43543543"}, {2, "43543543"}, {3, "-5"},
+                                                                                {4, "-5"}, {7, "0"}, {24, "0"}}));
+    QProcessEnvironment env = session().environment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-alone"));
+    QProcess *editor = session().start(QStringLiteral(QUILLORA_EXECUTABLE), {path}, env);
+    ASSERT_TRUE(editor->waitForStarted(kLong));
+    ASSERT_TRUE(goesIdle(editor)) << "the editor did not settle";
+    ASSERT_EQ(editor->state(), QProcess::Running) << QString::fromUtf8(editor->readAllStandardError()).toStdString();
+    DesktopSession::stop(editor);
+    EXPECT_EQ(QString::fromUtf8(editor->readAllStandardError()).toStdString(), "");
+}

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -146,10 +147,10 @@ TEST_F(JapaneseQt, SaveAsAsksBeforeCreatingANewFileAndNoReturnsToTheDialog)
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_TRUE(dialog);
         answerPrompt(QMessageBox::No);
-        dialog->accept(); // the new file "new.rtf": asked, No
+        QMetaObject::invokeMethod(dialog, "accept"); // the new file "new.rtf": asked, No
         backInDialog = dialog->isVisible();
         answerPrompt(QMessageBox::Yes);
-        dialog->accept(); // asked again, Yes
+        QMetaObject::invokeMethod(dialog, "accept"); // asked again, Yes
     });
     const std::optional<FileChoice> created = service.saveFile(nullptr, setup);
     EXPECT_TRUE(backInDialog);
@@ -165,7 +166,7 @@ TEST_F(JapaneseQt, SaveAsAsksBeforeCreatingANewFileAndNoReturnsToTheDialog)
     setup.fileName = existing;
     whenModal([&](QWidget *modal) {
         answerPrompt(QMessageBox::Yes);
-        static_cast<QFileDialog *>(modal)->accept();
+        QMetaObject::invokeMethod(modal, "accept");
     });
     const std::optional<FileChoice> replaced = service.saveFile(nullptr, setup);
     ASSERT_TRUE(replaced);
