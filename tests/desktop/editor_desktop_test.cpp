@@ -188,27 +188,18 @@ TEST_F(EditorOnDesktop, OpeningAndClosingEightTimesLeavesTheBoundsAlone)
 
 TEST_F(EditorOnDesktop, BoundsBeyondTheScreenAreLimitedToIt)
 {
-    // 9-byte numbers overrun the 8-byte lines; every bound that arrives is huge.
-    const QString path = writeDocument(QStringLiteral("huge"), settingsFile({{1, "435435435"}, {2, "435435435"},
-                                                                             {3, "435435435"}, {4, "435435435"}}));
+    // As big as the lines hold: the window takes the screen at most, and that is what is saved.
+    const QString path = writeDocument(QStringLiteral("huge"), settingsFile({{1, "43543543"}, {2, "43543543"},
+                                                                             {3, "43543543"}, {4, "43543543"}}));
     QProcess *editor = startEditor({path});
     const unsigned long window = editorWindow(QStringLiteral("huge.rtf"));
     ASSERT_NE(window, 0ul);
     const QRect screen(0, 0, 1024, 768);
-    QRect outer;
-    ASSERT_TRUE(DesktopSession::waitFor(
-        [&] {
-            outer = outerOf(session().geometry(window));
-            return screen.contains(outer) && session().geometry(window).top > 0;
-        },
-        kLong))
-        << describe(outer).toStdString();
+    const QRect outer = waitForOuter(window, screen);
+    EXPECT_EQ(outer, screen) << describe(outer).toStdString();
     exitByMenu(window);
     ASSERT_TRUE(finishes(editor));
-    const QList<QByteArray> lines = firstLines(doc(QStringLiteral("huge.qls")), 4);
-    ASSERT_EQ(lines.size(), 4);
-    const QRect saved(lines[2].toInt(), lines[3].toInt(), lines[0].toInt(), lines[1].toInt());
-    EXPECT_TRUE(screen.contains(saved)) << describe(saved).toStdString();
+    EXPECT_EQ(firstLines(doc(QStringLiteral("huge.qls")), 4), (QList<QByteArray>{"1024", "768", "0", "0"}));
 }
 
 TEST_F(EditorOnDesktop, NoTaskbarButtonFromTheStartAndAfterTheFrameToggle)
@@ -265,8 +256,15 @@ TEST_F(EditorOnDesktop, AboutBoxIsADialogFrameCentredOnTheMainWindow)
     EXPECT_LE(std::abs(outer.center().x() - main.center().x()), 1) << describe(outer).toStdString() << " in " << describe(main).toStdString();
     EXPECT_LE(std::abs(outer.center().y() - main.center().y()), 1) << describe(outer).toStdString() << " in " << describe(main).toStdString();
     const QString actions = session().property(box, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
-    EXPECT_FALSE(actions.contains(QLatin1String("MINIMIZE"))) << actions.toStdString();
     EXPECT_FALSE(actions.contains(QLatin1String("MAXIMIZE"))) << actions.toStdString();
+    EXPECT_FALSE(actions.contains(QLatin1String("RESIZE"))) << actions.toStdString();
+    // The box asks for moving alone (Motif functions: no minimise, maximise or close); openbox
+    // keeps a minimise button on every dialog whatever it is asked.
+    const QString motif = session().property(box, QStringLiteral("_MOTIF_WM_HINTS"));
+    const QStringList fields = motif.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+    ASSERT_GE(fields.size(), 2) << motif.toStdString();
+    const unsigned functions = fields[1].trimmed().toUInt(nullptr, 16);
+    EXPECT_EQ(functions & (0x8u | 0x10u | 0x20u), 0u) << motif.toStdString();
     EXPECT_TRUE(session().property(box, QStringLiteral("_NET_WM_WINDOW_TYPE")).contains(QLatin1String("DIALOG")));
     keys({QStringLiteral("Escape")});
 }
