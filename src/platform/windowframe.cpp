@@ -3,6 +3,7 @@
 #include "platform/x11.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -39,6 +40,19 @@ OuterFrame::OuterFrame(QWidget *window) : QObject(window), m_window(window)
 #endif
     if (m_x11)
         QCoreApplication::instance()->installNativeEventFilter(this);
+    else
+        window->installEventFilter(this);
+}
+
+bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Show && m_pending) {
+        const QRect outer = *m_pending;
+        m_pending.reset();
+        const QWindow *handle = m_window->windowHandle();
+        place(outer, handle ? handle->frameMargins() : QMargins());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 OuterFrame::~OuterFrame()
@@ -55,7 +69,11 @@ void OuterFrame::setBounds(const QRect &outer)
     if (!m_x11) {
         const QWindow *handle = m_window->windowHandle();
         place(wanted, handle ? handle->frameMargins() : QMargins());
-        m_pending.reset();
+        // A window not shown yet may get a frame when it is: placed again then.
+        if (m_window->isVisible())
+            m_pending.reset();
+        else
+            m_pending = wanted;
         return;
     }
     m_pending = wanted;

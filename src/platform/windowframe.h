@@ -51,6 +51,7 @@ signals:
     void mapped();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:

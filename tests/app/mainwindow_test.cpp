@@ -187,8 +187,8 @@ TEST_F(MainWindow, AboutBoxClosesOnButtonEnterAndEscape)
                 QTest::keyClick(&box, way == 1 ? Qt::Key_Return : Qt::Key_Escape);
         });
         EXPECT_EQ(box.exec(), QDialog::Rejected) << way;
-        EXPECT_EQ(box.frameGeometry().height(), 165) << way;
-        EXPECT_EQ(box.width(), 280);
+        // The outer frame, caption and border included.
+        EXPECT_EQ(box.frameGeometry().size(), QSize(280, 165)) << way;
     }
 }
 
