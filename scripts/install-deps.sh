@@ -5,7 +5,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont xvfb xauth xdotool x11-utils openbox dbus-daemon
+  qt6-translations-l10n qt6-wayland
+  fonts-ipafont xvfb xauth xdotool x11-utils openbox dbus-daemon weston
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include "platform/dialogservice.h"
 #include "platform/fonts.h"
 #include "platform/process.h"
+#include "platform/qtplatform.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -36,7 +37,11 @@ int main(int argc, char **argv)
                      argv[0]);
         return 1;
     }
+    const QByteArray platform = qtplatform::chooseFromEnvironment();
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
+    qtplatform::installJapaneseTranslation(app);
     fonts::installJapaneseSubstitutions();
     ApplicationWindow::instance().setTitle(QStringLiteral("ぱるもん\u3000Quillora"));
     try {

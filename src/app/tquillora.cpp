@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/richedit.h"
 #include "platform/textutil.h"
+#include "platform/windowframe.h"
 #include "platform/wincolor.h"
 #include "saver/picturelistseditor.h"
 #include "settings/startupstore.h"
@@ -16,6 +17,7 @@
 #include "settings/tfcustmenu.h"
 #include "ui_tquillora.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMenu>
@@ -47,6 +49,9 @@ TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
     setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
+    m_frame = new OuterFrame(this);
+    // The taskbar state a window manager takes from a mapped window only is sent again then.
+    connect(m_frame, &OuterFrame::mapped, this, [] { ApplicationWindow::instance().reapply(); });
     // The start place is the outer frame's.
     setOuterBounds(QRect(67, 113, 435, 300));
     // A press on the toolbar panel is the panel's own, not the window's: it must not move it.
@@ -253,25 +258,30 @@ void TQuillora::showEvent(QShowEvent *event)
         runHandler([this] { FormShow(); });
     }
     ApplicationWindow::instance().reapply();
-    if (m_pendingOuterBounds)
-        setOuterBounds(*m_pendingOuterBounds);
 }
 
 void TQuillora::setOuterBounds(const QRect &outer)
 {
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    resize(outer.width() - frameExtra.width(), outer.height() - frameExtra.height());
-    move(outer.topLeft());
-    if (isVisible())
-        m_pendingOuterBounds.reset();
-    else
-        m_pendingOuterBounds = outer;
+    m_frame->setBounds(outer);
+}
+
+QRect TQuillora::outerBounds() const
+{
+    return m_frame->bounds();
 }
 
 void TQuillora::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        // Left for a window of ours, or for another application (no active window of ours).
+        m_activateIntoEditor = QApplication::activeWindow() != nullptr;
+        return;
+    }
+    // Coming back from another application leaves the focus where the user had it.
+    if (m_activateIntoEditor)
         FormActivate();
 }
 
@@ -279,8 +289,11 @@ void TQuillora::closeEvent(QCloseEvent *event)
 {
     bool accept = false;
     runHandler([&] { accept = FormCloseQuery(); });
-    if (accept)
+    if (accept) {
+        // The help viewer does not outlive the window it helps with.
+        HelpViewer::closeViewer();
         event->accept();
+    }
     else
         event->ignore();
 }
@@ -420,14 +433,16 @@ void TQuillora::ToolBar1Click()
 void TQuillora::waku2Click()
 {
     const bool c = Settings.WindowWaku;
-    const QPoint place = frameGeometry().topLeft();
-    const QSize size = geometry().size();
+    // The outer place and size stay: with the frame gone the client takes its place, and back.
+    const QRect outer = m_frame->bounds();
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::FramelessWindowHint, c);
-    resize(size);
-    move(place);
-    if (wasVisible)
+    m_frame->setBounds(outer);
+    if (wasVisible) {
         show();
+        // Shown anew, the window must take the keyboard again, with or without a window manager.
+        m_frame->activate();
+    }
     action(QStringLiteral("waku1"))->setChecked(!c);
     action(QStringLiteral("waku2"))->setChecked(!c);
     Settings.WindowWaku = !c;

@@ -25,6 +25,7 @@ class QDialog;
 class QFrame;
 class QLineEdit;
 class QMenu;
+class OuterFrame;
 class QTimer;
 class QToolButton;
 class RichEdit;
@@ -160,9 +161,12 @@ public:
     void OldNameClick(int entry);
     // Starts a further instance of this program with the command line given (no shell involved).
     void StartInstance(const QString &commandLine);
-    // Places the window by its outer frame. Before the first showing the frame is not known
-    // yet; the size is then corrected once the window is shown.
+    // Places the window by its outer frame, limited to the screens' available area. Where the
+    // frame is not known yet (not mapped under a window manager) the bounds wait until it is.
     void setOuterBounds(const QRect &outer);
+    // The outer frame as measured, or the bounds still waiting to be applied.
+    QRect outerBounds() const;
+    OuterFrame *outerFrame() const { return m_frame; }
     // The per-user registry store's file.
     QString registryPath() const;
 
@@ -216,7 +220,10 @@ private:
     std::unique_ptr<Ui::TQuillora> ui;
     QuilloraServices m_services;
     recentfiles::MenuCaptions m_recentCaptions; // the recent entries' menu captions, as stored
-    std::optional<QRect> m_pendingOuterBounds;
+    OuterFrame *m_frame = nullptr;
+    // Whether the next activation puts the focus into the editor: the window became inactive for
+    // another window of this application (a dialog, a message box), not for another application.
+    bool m_activateIntoEditor = true;
     QString m_saveDialogFileName; // what the save dialog's name box held when it last closed
     bool m_shownOnce = false;
     bool m_manualMove = false;

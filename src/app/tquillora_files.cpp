@@ -192,7 +192,9 @@ void TQuillora::WriteSettingsFile()
 {
     SettingsExt = kSettingsExt;
     SettingsFileName = settingsFileNameFor(CurFileName);
-    const QRect frame = frameGeometry();
+    // Never a frame measured before the window manager framed the window: the bounds asked for
+    // until then.
+    const QRect frame = outerBounds();
     writeSettingsFile(SettingsFileName, Settings, WindowBounds{frame.width(), frame.height(), frame.x(), frame.y()});
 }
 

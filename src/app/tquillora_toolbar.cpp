@@ -10,7 +10,9 @@
 #include "platform/updown.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -106,6 +108,8 @@ void TQuillora::FillFontList()
     // The list starts unselected, showing the box's own text, as before it was filled.
     const QString text = FontName->currentText();
     FontName->addItems(formatting::sortedFaceNames(fonts::installedFaceNames()));
+    // The opened list is as wide as its longest name: cut in the middle, two faces look alike.
+    FontName->view()->setMinimumWidth(FontName->view()->sizeHintForColumn(0) + FontName->view()->verticalScrollBar()->sizeHint().width());
     FontName->setCurrentIndex(-1);
     FontName->setEditText(text);
 }

@@ -1,16 +1,16 @@
 #include "app/tver.h"
 
 #include "platform/uifont.h"
+#include "platform/windowframe.h"
 #include "ui_tver.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 TVer::TVer(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TVer>())
 {
     ui->setupUi(this);
     // A dialog border without system menu or caption buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_frame = new OuterFrame(this);
+    m_frame->setFixedSize(true);
     setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
     ui->Image1->setPixmap(QIcon(QStringLiteral(":/icon.ico")).pixmap(32, 32));
     ui->Label1->setFont(pixelFont(QStringLiteral("ＭＳ Ｐ明朝"), 13, true, true));
@@ -28,11 +28,11 @@ TVer::~TVer() = default;
 void TVer::FormShow()
 {
     // Outer height: the button's bottom plus 28, caption and border included.
-    const int outerHeight = ui->OkButton->geometry().bottom() + 1 + 28;
-    const int frameExtra = frameGeometry().height() - geometry().height();
-    setFixedSize(280, outerHeight - frameExtra);
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    QRect outer(0, 0, 280, ui->OkButton->geometry().bottom() + 1 + 28);
+    // Centred on the window it tells about, or on the screens when alone.
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    outer.moveCenter(owner ? owner->frameGeometry().center() : windowframe::availableArea().center());
+    m_frame->setBounds(outer);
 }
 
 void TVer::showEvent(QShowEvent *event)

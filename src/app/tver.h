@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class OuterFrame;
+
 namespace Ui {
 class TVer;
 }
@@ -22,4 +24,5 @@ protected:
 
 private:
     std::unique_ptr<Ui::TVer> ui;
+    OuterFrame *m_frame = nullptr;
 };

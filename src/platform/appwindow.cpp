@@ -1,11 +1,11 @@
 #include "platform/appwindow.h"
 
-#include <QGuiApplication>
+#include "platform/x11.h"
+
 #include <QWindow>
 
-#ifdef QUILLORA_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
+#include <cstdlib>
+#include <vector>
 
 ApplicationWindow &ApplicationWindow::instance()
 {
@@ -40,34 +40,25 @@ void ApplicationWindow::reapply()
     applyTaskbarState();
 }
 
-#ifdef QUILLORA_HAVE_XCB
-namespace {
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-} // namespace
-#endif
-
 void ApplicationWindow::applyTaskbarState()
 {
 #ifdef QUILLORA_HAVE_XCB
-    if (!m_main || QGuiApplication::platformName() != QLatin1String("xcb"))
+    xcb_connection_t *connection = x11::connection();
+    if (!m_main || !connection)
         return;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return;
-    xcb_connection_t *connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(m_main->winId());
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t state = x11::internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = x11::internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
         return;
-    if (m_main->isVisible()) {
+    // Whether the window is mapped is the server's to say: the widget is "visible" already while
+    // its show event runs, before Qt maps it, and a window manager drops requests for a window
+    // it does not manage yet.
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    if (mapped) {
         // A mapped window asks the window manager through a client message to the root window.
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
@@ -77,16 +68,28 @@ void ApplicationWindow::applyTaskbarState()
         event.data.data32[0] = m_taskbarShown ? 0 /* remove */ : 1 /* add */;
         event.data.data32[1] = skipTaskbar;
         event.data.data32[3] = 1; // source: normal application
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        xcb_send_event(connection, 0, screen->root,
+        xcb_send_event(connection, 0, x11::rootWindow(connection),
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&event));
-    } else if (m_taskbarShown) {
-        // An unmapped window carries the state in its property, which the window manager reads
-        // when the window maps.
-        xcb_delete_property(connection, window, state);
     } else {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
+        // An unmapped window carries the state in its property, which the window manager reads
+        // when the window maps (Qt keeps atoms it does not know of when it maps the window).
+        std::vector<xcb_atom_t> atoms;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+        if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+            const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        std::erase(atoms, skipTaskbar);
+        if (!m_taskbarShown)
+            atoms.push_back(skipTaskbar);
+        if (atoms.empty())
+            xcb_delete_property(connection, window, state);
+        else
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                                static_cast<uint32_t>(atoms.size()), atoms.data());
     }
     xcb_flush(connection);
 #endif

@@ -10,6 +10,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QFontDatabase>
+#include <QDir>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 QStringList qtNameFilters(const QString &windowsFilter)
@@ -19,6 +23,8 @@ QStringList qtNameFilters(const QString &windowsFilter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts.at(i + 1);
         patterns.replace(u';', u' ');
+        // "*.*" is every file on Windows, names without a dot included.
+        patterns.replace(QRegularExpression(QStringLiteral("(^| )\\*\\.\\*(?= |$)")), QStringLiteral("\\1*"));
         filters << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
     }
     return filters;
@@ -77,9 +83,47 @@ void QtDialogService::showError(QWidget *owner, const QString &text)
 }
 
 namespace {
+// The name of file type k (from 0) of a Windows filter text.
+QString fileTypeName(const QString &windowsFilter, int k)
+{
+    return windowsFilter.section(u'|', 2 * k, 2 * k);
+}
+
+// The file dialog of the dialog service. Qt's own dialog rather than the desktop's, so that its
+// texts are those of the Japanese translation loaded at start and its behaviour is the same
+// everywhere. A save dialog may ask before it creates a new file, as it asks before it replaces
+// one; "No" returns to the dialog.
+class FileDialog final : public QFileDialog {
+public:
+    FileDialog(QWidget *owner, bool promptCreate) : QFileDialog(owner), m_promptCreate(promptCreate) {}
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (m_promptCreate && acceptMode() == AcceptSave && !files.isEmpty()) {
+            const QFileInfo chosen(files.constFirst());
+            if (!chosen.exists()) {
+                const QString text = QStringLiteral("%1\nこのファイルは存在しません。\nファイルを作成しますか?")
+                                         .arg(QDir::toNativeSeparators(chosen.absoluteFilePath()));
+                if (QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                    != QMessageBox::Yes)
+                    return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool m_promptCreate;
+};
+
 std::optional<FileChoice> runFileDialog(QWidget *owner, const FileDialogSetup &setup, bool save)
 {
-    QFileDialog dialog(owner);
+    FileDialog dialog(owner, save && setup.promptCreate);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // A Windows file-type name carries its patterns already ("ﾘｯﾁﾃｷｽﾄ形式(*.rtf)"): Qt shows the
+    // name alone and takes the patterns from the part it does not show.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = qtNameFilters(setup.filter);
@@ -93,8 +137,17 @@ std::optional<FileChoice> runFileDialog(QWidget *owner, const FileDialogSetup &s
         dialog.setDefaultSuffix(setup.defaultExt);
     if (save && !setup.promptOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The dialog may give a file type back by its shown name alone.
+    auto filterIndexOf = [&](const QString &nameFilter) {
+        qsizetype i = filters.indexOf(nameFilter);
+        for (qsizetype k = 0; i < 0 && k < filters.size(); ++k) {
+            if (fileTypeName(setup.filter, static_cast<int>(k)).simplified() == nameFilter.simplified())
+                i = k;
+        }
+        return static_cast<int>(i);
+    };
     auto suffixFor = [&](const QString &nameFilter) {
-        const int i = static_cast<int>(filters.indexOf(nameFilter));
+        const int i = filterIndexOf(nameFilter);
         return (i >= 0 && i < setup.filterExtensions.size()) ? setup.filterExtensions.at(i) : QString();
     };
     if (save) {
@@ -104,7 +157,7 @@ std::optional<FileChoice> runFileDialog(QWidget *owner, const FileDialogSetup &s
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return FileChoice{dialog.selectedFiles().constFirst(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    return FileChoice{dialog.selectedFiles().constFirst(), filterIndexOf(dialog.selectedNameFilter()) + 1};
 }
 } // namespace
 
@@ -120,7 +173,7 @@ std::optional<FileChoice> QtDialogService::saveFile(QWidget *owner, const FileDi
 
 std::optional<QColor> QtDialogService::chooseColor(QWidget *owner, const QColor &initial)
 {
-    const QColor color = QColorDialog::getColor(initial, owner);
+    const QColor color = QColorDialog::getColor(initial, owner, QString(), QColorDialog::DontUseNativeDialog);
     if (!color.isValid())
         return std::nullopt;
     return color;
@@ -128,7 +181,23 @@ std::optional<QColor> QtDialogService::chooseColor(QWidget *owner, const QColor 
 
 std::optional<FontChoice> QtDialogService::chooseFont(QWidget *owner, const FontChoice &initial)
 {
-    QFont font(initial.family);
+    // The dialog lists installed faces only: a face drawn through a substitute (ＭＳ ゴシック →
+    // IPAGothic) opens on its substitute, and comes back under its own name when left as it was.
+    QString shown = initial.family;
+    const QStringList installed = QFontDatabase::families();
+    if (!installed.contains(shown)) {
+        // Qt keeps substitutes in lower case.
+        for (const QString &substitute : QFont::substitutes(shown)) {
+            const auto found = std::find_if(installed.begin(), installed.end(), [&](const QString &family) {
+                return family.compare(substitute, Qt::CaseInsensitive) == 0;
+            });
+            if (found != installed.end()) {
+                shown = *found;
+                break;
+            }
+        }
+    }
+    QFont font(shown);
     if (initial.pointSize > 0)
         font.setPointSize(initial.pointSize);
     font.setBold(initial.bold);
@@ -136,11 +205,11 @@ std::optional<FontChoice> QtDialogService::chooseFont(QWidget *owner, const Font
     font.setUnderline(initial.underline);
     font.setStrikeOut(initial.strikeOut);
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, owner);
+    const QFont chosen = QFontDialog::getFont(&ok, font, owner, QString(), QFontDialog::DontUseNativeDialog);
     if (!ok)
         return std::nullopt;
     FontChoice result = initial;
-    result.family = chosen.family();
+    result.family = chosen.family() == shown ? initial.family : chosen.family();
     result.pointSize = chosen.pointSize();
     result.bold = chosen.bold();
     result.italic = chosen.italic();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace fonts {
@@ -7,7 +8,13 @@ namespace fonts {
 // Maps the Windows Japanese face names to the IPA faces for rendering while the names themselves
 // are kept (ＭＳ ゴシック → IPAGothic, …). Call once before any widget exists.
 void installJapaneseSubstitutions();
-// Every face the system reports, in the order reported, duplicates included.
+// The Windows face names drawn through substitutes.
+QStringList substitutedFaceNames();
+// The family name without the foundry Qt appends where several foundries make one family
+// ("C059 [UKWN]" → "C059").
+QString withoutFoundry(const QString &family);
+// Every face the system reports, in the order reported, each name once and without its foundry,
+// followed by the substituted Windows faces whose substitutes are installed.
 QStringList installedFaceNames();
 
 } // namespace fonts

@@ -23,13 +23,18 @@ QString locate(const QString &fileName)
     return {};
 }
 
+namespace {
+QPointer<QTextBrowser> viewer;
+} // namespace
+
 void showHelpTopics(const QString &fileName, QWidget *owner)
 {
-    static QPointer<QTextBrowser> viewer;
     if (!viewer) {
-        // A top-level window of its own: it neither blocks nor follows the editor's window.
+        // A top-level window of its own: it neither blocks nor follows the editor's window. It
+        // does not keep the application running once the editor's window is closed.
         viewer = new QTextBrowser;
         viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->setAttribute(Qt::WA_QuitOnClose, false);
         viewer->setObjectName(QStringLiteral("HelpViewer"));
         viewer->setOpenExternalLinks(false);
         viewer->resize(560, 480);
@@ -49,6 +54,12 @@ void showHelpTopics(const QString &fileName, QWidget *owner)
     }
     viewer->show();
     viewer->raise();
+}
+
+void closeViewer()
+{
+    if (viewer)
+        viewer->close();
 }
 
 } // namespace HelpViewer

@@ -13,5 +13,7 @@ namespace HelpViewer {
 QString locate(const QString &fileName);
 // Opens (or raises) the viewer on the file; returns at once.
 void showHelpTopics(const QString &fileName, QWidget *owner);
+// Closes the viewer, if open (the window it helps with is closing).
+void closeViewer();
 
 } // namespace HelpViewer

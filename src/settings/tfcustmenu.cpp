@@ -22,6 +22,19 @@ const QString kChooseGraphicHint = QStringLiteral("ｾｰﾊﾞｰﾓｰﾄﾞ�
 const QString kGraphicOptionsHint = QStringLiteral("グラフィックセーバーのオプションを選択して下さい。");
 const QString kBlank = QStringLiteral(" ");
 
+// Only the chosen button of a group of radio buttons is a tab stop, so Tab enters the group on
+// it (and Space there changes nothing); the arrow keys move the choice within the group.
+void keepTabStopOnChosen(const std::array<QRadioButton *, 4> &group)
+{
+    auto update = [group] {
+        for (QRadioButton *button : group)
+            button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    for (QRadioButton *button : group)
+        QObject::connect(button, &QRadioButton::toggled, button, update);
+    update();
+}
+
 } // namespace
 
 TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidget *parent)
@@ -51,6 +64,7 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
     connect(ui->Sraid, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SraidClick(); }); });
     connect(ui->Motion, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { MotionClick(); }); });
     connect(ui->BackColor, &QPushButton::clicked, this, [this] { runHandler([this] { BackColorClick(); }); });
+    keepTabStopOnChosen({ui->SaverOff, ui->SaverOn, ui->Sraid, ui->Motion});
 
     runHandler([this] { FormCreate(); });
 }

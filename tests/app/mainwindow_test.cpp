@@ -11,7 +11,9 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -185,8 +187,8 @@ TEST_F(MainWindow, AboutBoxClosesOnButtonEnterAndEscape)
                 QTest::keyClick(&box, way == 1 ? Qt::Key_Return : Qt::Key_Escape);
         });
         EXPECT_EQ(box.exec(), QDialog::Rejected) << way;
-        EXPECT_EQ(box.frameGeometry().height(), 165) << way;
-        EXPECT_EQ(box.width(), 280);
+        // The outer frame, caption and border included.
+        EXPECT_EQ(box.frameGeometry().size(), QSize(280, 165)) << way;
     }
 }
 
@@ -241,4 +243,43 @@ TEST_F(MainWindow, LeftPressOnTheWindowsOwnAreaFollowsTheMouse)
     QApplication::sendEvent(&w, &move);
     QTest::mouseRelease(&w, Qt::LeftButton, {}, at + QPoint(20, 10));
     EXPECT_EQ(w.frameGeometry().topLeft(), start + QPoint(20, 10));
+}
+
+TEST_F(MainWindow, ClosingTheWindowClosesTheHelpViewerWhichKeepsNothingRunning)
+{
+    TQuillora &w = createWindow();
+    w.show();
+    w.action(QStringLiteral("K6"))->trigger();
+    QPointer<QWidget> viewer;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("HelpViewer") && top->isVisible())
+            viewer = top;
+    }
+    ASSERT_TRUE(viewer);
+    // It never counts as a window that keeps the application running.
+    EXPECT_FALSE(viewer->testAttribute(Qt::WA_QuitOnClose));
+    w.action(QStringLiteral("Exit1"))->trigger();
+    EXPECT_FALSE(w.isVisible());
+    QTest::qWait(0);
+    EXPECT_TRUE(!viewer || !viewer->isVisible());
+}
+
+TEST_F(MainWindow, ActivationPutsTheFocusIntoTheEditorOnlyAfterAWindowOfOurs)
+{
+    TQuillora &w = createWindow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(QApplication::focusWidget(), w.Memo1);
+    w.FontSize->setFocus();
+    w.FontSize->selectAll();
+    // Another application takes the keyboard, then gives it back: the focus stays in the box.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(QApplication::focusWidget(), w.FontSize);
+    // A window of ours (a dialog) comes and goes: the focus goes into the editor.
+    QWidget dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(QApplication::focusWidget(), w.Memo1);
 }

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -147,4 +149,25 @@ TEST_F(Startup, RecentEntryStartsAnInstanceWithThePathAsStored)
     qunsetenv("QUILLORA_ARGV_ECHO_OUT");
     ASSERT_EQ(report.size(), 4);
     EXPECT_EQ(report.at(3), document);
+}
+
+TEST_F(Startup, SettingsFileBoundsBeyondTheScreenAreLimitedToItAndSavedSo)
+{
+    TQuillora &w = createWindow();
+    QList<QByteArray> lines = readFileBytes(testDataPath(QStringLiteral("settings/default.qls"))).split('\n');
+    for (int i = 0; i < 4; ++i)
+        lines[i] = "43543543\r"; // as big as a line holds
+    writeFileBytes(tempPath(QStringLiteral("huge.qls")), lines.join('\n'));
+    w.CurFileName = tempPath(QStringLiteral("huge.rtf"));
+    w.ReadSettingsFile();
+    w.show();
+    const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().width();
+    EXPECT_EQ(w.frameGeometry().size(), area.size());
+    w.WriteSettingsFile();
+    const QList<QByteArray> written = readFileBytes(tempPath(QStringLiteral("huge.qls"))).split('\n');
+    EXPECT_EQ(written.value(0).trimmed().toInt(), area.width());
+    EXPECT_EQ(written.value(1).trimmed().toInt(), area.height());
+    EXPECT_EQ(written.value(2).trimmed().toInt(), area.x());
+    EXPECT_EQ(written.value(3).trimmed().toInt(), area.y());
 }

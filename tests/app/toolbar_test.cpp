@@ -559,3 +559,32 @@ TEST_F(Toolbar, AFailureWhileFollowingTheSelectionStillReleasesTheGuard)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Toolbar, TheDefaultWindowsFaceCanBePickedAgainAndNamesShowWhole)
+{
+    TQuillora &w = open();
+    QTest::keyClicks(w.Memo1, QStringLiteral("abcd"));
+    selectWithKeys(1, 2);
+    auto pick = [&](const QString &face) {
+        const int index = w.FontName->findText(face);
+        ASSERT_GE(index, 0) << face.toStdString();
+        w.FontName->showPopup();
+        QAbstractItemView *list = w.FontName->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        // Every name fits the opened list: none is cut.
+        EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+        list->setCurrentIndex(w.FontName->model()->index(index, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+    };
+    pick(QStringLiteral("IPAMincho"));
+    EXPECT_EQ(charAt(1).name, QStringLiteral("IPAMincho"));
+    selectWithKeys(1, 2);
+    pick(QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_EQ(charAt(1).name, QStringLiteral("ＭＳ ゴシック"));
+    for (int i = 0; i < w.FontName->count(); ++i)
+        EXPECT_FALSE(w.FontName->itemText(i).contains(u'[')) << w.FontName->itemText(i).toStdString();
+}
+
+} // namespace

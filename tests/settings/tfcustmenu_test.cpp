@@ -6,12 +6,14 @@
 #include "platform/picturebox.h"
 #include "settings/tfcustmenu.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -518,6 +520,39 @@ TEST_F(DocumentDialog, ShowingLoadsSlotsAndSamplesAndDropsFailuresSilently)
     EXPECT_EQ(doc.SraidData.entry(5), a);
     EXPECT_EQ(doc.MotionDataPanel.entry(1), back);
     EXPECT_EQ(doc.MotionDataPanel.entry(2), QStringLiteral("\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentDialog, TabEntersTheSaverModesOnTheChosenOneAndSpaceKeepsIt)
+{
+    struct Case { bool DocumentSettings::*flag; const char *chosen; };
+    const Case cases[] = {{nullptr, "SaverOff"}, {&DocumentSettings::SaverOnOff, "SaverOn"},
+                          {&DocumentSettings::Sraid, "Sraid"}, {&DocumentSettings::Motion, "Motion"}};
+    for (const Case &c : cases) {
+        m_window.settings.SaverOnOff = m_window.settings.Sraid = m_window.settings.Motion = false;
+        if (c.flag)
+            m_window.settings.*c.flag = true;
+        auto dialog = open();
+        QApplication::setActiveWindow(dialog.get());
+        auto *pages = child<QTabWidget>(*dialog, "PageControl1");
+        pages->setCurrentIndex(1);
+        pages->tabBar()->setFocus();
+        QTest::keyClick(pages->tabBar(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), child<QRadioButton>(*dialog, c.chosen)) << c.chosen;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(child<QRadioButton>(*dialog, c.chosen)->isChecked()) << c.chosen;
+        // An arrow moves the choice; Tab then enters the group on the new choice.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QWidget *moved = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QRadioButton *>(moved)) << c.chosen;
+        EXPECT_TRUE(static_cast<QRadioButton *>(moved)->isChecked()) << c.chosen;
+        pages->tabBar()->setFocus();
+        QTest::keyClick(pages->tabBar(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), moved) << c.chosen;
+    }
 }
 
 } // namespace
