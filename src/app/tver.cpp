@@ -21,17 +21,24 @@ TVer::TVer(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TVer>())
         label->adjustSize();
     // The button closes the box with the cancel result, as Escape does.
     connect(ui->OkButton, &QPushButton::clicked, this, &QDialog::reject);
+    // The width is the client's: it is known only with the frame the window manager gives.
+    connect(m_frame, &OuterFrame::mapped, this, &TVer::placeBox);
 }
 
 TVer::~TVer() = default;
 
 void TVer::FormShow()
 {
-    // Outer height: the button's bottom plus 28, caption and border included.
-    QRect outer(0, 0, 280, ui->OkButton->geometry().bottom() + 1 + 28);
-    // Centred on the window it tells about, or on the screens when alone.
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    outer.moveCenter(owner ? owner->frameGeometry().center() : windowframe::availableArea().center());
+    placeBox();
+}
+
+void TVer::placeBox()
+{
+    // 280 pixels of client width; the outer height is the button's bottom plus 28, caption and
+    // border included. Centred on the screen.
+    const QMargins frame = m_frame->frame();
+    QRect outer(0, 0, 280 + frame.left() + frame.right(), ui->OkButton->geometry().bottom() + 1 + 28);
+    outer.moveCenter(windowframe::availableArea().center());
     m_frame->setBounds(outer);
 }
 

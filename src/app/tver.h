@@ -23,6 +23,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void placeBox();
+
     std::unique_ptr<Ui::TVer> ui;
     OuterFrame *m_frame = nullptr;
 };

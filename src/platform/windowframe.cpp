@@ -105,6 +105,14 @@ QRect OuterFrame::bounds() const
     return m_window->geometry().marginsAdded(m_extents);
 }
 
+QMargins OuterFrame::frame() const
+{
+    if (m_x11 || !m_window)
+        return m_extents;
+    const QWindow *handle = m_window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
 void OuterFrame::activate()
 {
     if (m_window && QGuiApplication::platformName() != QLatin1String("wayland"))

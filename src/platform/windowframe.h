@@ -37,6 +37,8 @@ public:
     // The window's outer frame: as measured once the frame is known and applied, else the bounds
     // still waiting to be applied.
     QRect bounds() const;
+    // The frame around the client as far as it is known (nothing before an X11 window is mapped).
+    QMargins frame() const;
     // A fixed-size window keeps its client size fixed at the outer size less the frame.
     void setFixedSize(bool fixed) { m_fixed = fixed; }
     // Gives the window the keyboard after it was shown anew, where the platform lets a client

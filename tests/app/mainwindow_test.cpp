@@ -187,8 +187,9 @@ TEST_F(MainWindow, AboutBoxClosesOnButtonEnterAndEscape)
                 QTest::keyClick(&box, way == 1 ? Qt::Key_Return : Qt::Key_Escape);
         });
         EXPECT_EQ(box.exec(), QDialog::Rejected) << way;
-        // The outer frame, caption and border included.
-        EXPECT_EQ(box.frameGeometry().size(), QSize(280, 165)) << way;
+        // 280 pixels of client width; 165 outer height, caption and border included.
+        EXPECT_EQ(box.geometry().width(), 280) << way;
+        EXPECT_EQ(box.frameGeometry().height(), 165) << way;
     }
 }
 

@@ -235,26 +235,25 @@ TEST_F(EditorOnDesktop, NoTaskbarButtonFromTheStartAndAfterTheFrameToggle)
     EXPECT_EQ(firstLines(qls, 4), (QList<QByteArray>{"435", "300", "67", "113"}));
 }
 
-TEST_F(EditorOnDesktop, AboutBoxIsADialogFrameCentredOnTheMainWindow)
+TEST_F(EditorOnDesktop, AboutBoxIsADialogFrameCentredOnTheScreen)
 {
     startEditor();
     const unsigned long window = editorWindow(QStringLiteral("Quillora"));
     ASSERT_NE(window, 0ul);
-    const QRect main = waitForOuter(window, QRect(67, 113, 435, 300));
+    waitForOuter(window, QRect(67, 113, 435, 300));
     activate(window);
     keys({QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")});
     const unsigned long box = editorWindow(QStringLiteral("バージョン情報"));
     ASSERT_NE(box, 0ul);
-    QRect outer;
-    DesktopSession::waitFor(
-        [&] {
-            outer = outerOf(session().geometry(box));
-            return outer.size() == QSize(280, 165);
-        },
-        kLong);
-    EXPECT_EQ(outer.size(), QSize(280, 165)) << describe(outer).toStdString();
-    EXPECT_LE(std::abs(outer.center().x() - main.center().x()), 1) << describe(outer).toStdString() << " in " << describe(main).toStdString();
-    EXPECT_LE(std::abs(outer.center().y() - main.center().y()), 1) << describe(outer).toStdString() << " in " << describe(main).toStdString();
+    // 280 pixels of client width, 165 outer height, centred on the 1024 x 768 screen.
+    DesktopSession::Geometry g;
+    auto placed = [&] {
+        g = session().geometry(box);
+        return g.width == 280 && g.outerHeight() == 165 && g.top > 0
+            && std::abs(outerOf(g).center().x() - 512) <= 1 && std::abs(outerOf(g).center().y() - 384) <= 1;
+    };
+    DesktopSession::waitFor(placed, kLong);
+    EXPECT_TRUE(placed()) << "client width " << g.width << ", outer " << describe(outerOf(g)).toStdString();
     const QString actions = session().property(box, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
     EXPECT_FALSE(actions.contains(QLatin1String("MAXIMIZE"))) << actions.toStdString();
     EXPECT_FALSE(actions.contains(QLatin1String("RESIZE"))) << actions.toStdString();
