@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont xvfb xauth xdotool x11-utils openbox dbus-daemon
+  desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -37,6 +37,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    // Ties the windows to the installed desktop entry (its icon in task bars, Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pimko.Quillora"));
     fonts::installJapaneseSubstitutions();
     ApplicationWindow::instance().setTitle(QStringLiteral("ぱるもん\u3000Quillora"));
     try {
