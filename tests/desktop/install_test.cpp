@@ -17,19 +17,19 @@ namespace {
 const QString kAppId = QStringLiteral("io.github.pimko.Quillora");
 const QString kPrefix = QStringLiteral("/usr");
 
-struct Run {
+struct ToolRun {
     bool finished = false;
     int exitCode = -1;
     QString output; // stdout and stderr together
 };
 
-Run run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+ToolRun run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    Run result;
+    ToolRun result;
     result.finished = process.waitForFinished(120000);
     result.exitCode = process.exitCode();
     result.output = QString::fromUtf8(process.readAll());
@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(m_destDir.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DESTDIR"), m_destDir.path());
-        const Run install = run(QStringLiteral(QUILLORA_CMAKE),
+        const ToolRun install = run(QStringLiteral(QUILLORA_CMAKE),
                                 {QStringLiteral("--install"), QStringLiteral(QUILLORA_BINARY_DIR),
                                  QStringLiteral("--prefix"), kPrefix},
                                 env);
@@ -82,18 +82,18 @@ TEST_F(InstalledEditor, InstallsEverythingUnderThePrefix)
 
 TEST_F(InstalledEditor, DesktopEntryAndMetainfoPassTheirValidators)
 {
-    const Run desktop = run(QStringLiteral("desktop-file-validate"),
+    const ToolRun desktop = run(QStringLiteral("desktop-file-validate"),
                             {installed(QStringLiteral("share/applications/%1.desktop").arg(kAppId))});
     EXPECT_TRUE(desktop.finished && desktop.exitCode == 0) << desktop.output.toStdString();
     EXPECT_FALSE(desktop.output.contains(QStringLiteral("error"))) << desktop.output.toStdString();
 
-    const Run metainfo = run(QStringLiteral("appstreamcli"),
+    const ToolRun metainfo = run(QStringLiteral("appstreamcli"),
                              {QStringLiteral("validate"), QStringLiteral("--no-net"),
                               installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId))});
     EXPECT_TRUE(metainfo.finished && metainfo.exitCode == 0) << metainfo.output.toStdString();
 
     // The metainfo, the desktop entry it launches and the icon that entry names, taken together.
-    const Run tree = run(QStringLiteral("appstreamcli"),
+    const ToolRun tree = run(QStringLiteral("appstreamcli"),
                          {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), m_destDir.path()});
     EXPECT_TRUE(tree.finished && tree.exitCode == 0) << tree.output.toStdString();
 }

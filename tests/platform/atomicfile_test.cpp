@@ -78,10 +78,12 @@ TEST_F(AtomicFileTest, KeepsPermissionsAndFollowsALink)
 {
     const QString doc = path("doc.rtf");
     writeFileBytes(doc, "old");
-    QFile::setPermissions(doc, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    ASSERT_EQ(::chmod(QFile::encodeName(doc).constData(), 0640), 0);
     writeFileAtomically(doc, "new");
     EXPECT_EQ(readFileBytes(doc), QByteArray("new"));
-    EXPECT_EQ(QFile::permissions(doc) & 0x0FFF, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(doc).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     ASSERT_TRUE(QFile::link(doc, path("link.rtf")));
     writeFileAtomically(path("link.rtf"), "through the link");
@@ -115,8 +117,9 @@ TEST_F(AtomicFileTest, FullDiskIsNamedAndTheOldFileStays)
             EXPECT_TRUE(message.contains(kDiskFull)) << message.toStdString();
         }
         EXPECT_EQ(filesIn(m_dir.path()), c.existing ? QStringList{"doc.rtf"} : QStringList{});
-        if (c.existing)
+        if (c.existing) {
             EXPECT_EQ(readFileBytes(doc), QByteArray("old content"));
+        }
     }
 }
 
