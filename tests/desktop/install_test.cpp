@@ -67,6 +67,7 @@ TEST_F(InstalledEditor, InstallsEverythingUnderThePrefix)
     QStringList expected = {
         "usr/bin/quillora",
         "usr/share/applications/" + kAppId + ".desktop",
+        "usr/share/doc/quillora/changelog.gz",
         "usr/share/doc/quillora/copyright",
         "usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
         "usr/share/man/man1/quillora.1.gz",
