@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -171,8 +172,12 @@ QString writeOrReason(const QString &path, const QByteArray &bytes, InPlaceFallb
 {
     QString target = path;
     const QFileInfo info(path);
-    if (info.isSymLink())
-        target = info.symLinkTarget();
+    if (info.isSymLink()) {
+        // The file at the end of the chain of links; a dangling link names the file to create.
+        target = info.canonicalFilePath();
+        if (target.isEmpty())
+            target = info.symLinkTarget();
+    }
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
     const QString fileName = targetInfo.fileName();

@@ -86,10 +86,12 @@ TEST_F(AtomicFileTest, KeepsPermissionsAndFollowsALink)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     ASSERT_TRUE(QFile::link(doc, path("link.rtf")));
-    writeFileAtomically(path("link.rtf"), "through the link");
+    ASSERT_TRUE(QFile::link(path("link.rtf"), path("link2.rtf")));
+    writeFileAtomically(path("link2.rtf"), "through two links");
     EXPECT_TRUE(QFileInfo(path("link.rtf")).isSymLink());
-    EXPECT_EQ(readFileBytes(doc), QByteArray("through the link"));
-    EXPECT_EQ(filesIn(m_dir.path()), (QStringList{"doc.rtf", "link.rtf"}));
+    EXPECT_TRUE(QFileInfo(path("link2.rtf")).isSymLink());
+    EXPECT_EQ(readFileBytes(doc), QByteArray("through two links"));
+    EXPECT_EQ(filesIn(m_dir.path()), (QStringList{"doc.rtf", "link.rtf", "link2.rtf"}));
 }
 
 // A short write sets no error of its own; the message must still name the full disk.
