@@ -112,13 +112,30 @@ TEST_F(InstalledEditor, RunsFarFromTheSourceAndFindsItsHelpFile)
     ASSERT_NE(window, 0ul) << QString::fromUtf8(editor->readAllStandardError()).toStdString();
     EXPECT_FALSE(session.property(window, QStringLiteral("_NET_WM_ICON")).isEmpty());
 
+    // Help from the Help menu: Alt+H, and once the menu is up, Return on its first item. On a
+    // loaded machine a key may reach the window before it takes it; then the menu is closed and
+    // the keys are pressed again.
     const QString id = QString::number(window);
-    session.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-    session.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+h")});
-    session.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
-    EXPECT_NE(session.findWindow(QStringLiteral("ぱるもん Quillora ヘルプ"), 60000), 0ul)
-        << "no help viewer showing the installed help file; "
-        << QString::fromUtf8(editor->readAllStandardError()).toStdString();
+    auto xdotool = [&](const QStringList &arguments) { return session.run(QStringLiteral("xdotool"), arguments); };
+    auto shownWindows = [&] {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(editor->processId())})
+            .out.split(u'\n', Qt::SkipEmptyParts)
+            .size();
+    };
+    unsigned long help = 0;
+    for (int attempt = 0; attempt < 5 && help == 0; ++attempt) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        const qsizetype before = shownWindows();
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+h")});
+        if (DesktopSession::waitFor([&] { return shownWindows() > before; }, 15000))
+            xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
+        help = session.findWindow(QStringLiteral("ぱるもん Quillora ヘルプ"), 15000);
+        if (help == 0)
+            xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Escape")});
+    }
+    EXPECT_NE(help, 0ul) << "no help viewer showing the installed help file; "
+                         << QString::fromUtf8(editor->readAllStandardError()).toStdString();
     DesktopSession::stop(editor);
 }
 
