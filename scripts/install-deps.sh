@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n qt6-wayland
   fonts-ipafont xvfb xauth xdotool x11-utils openbox dbus-daemon weston
+  desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,8 @@
   pictures/builtin1.bmp .. builtin7.bmp  46 x 46 saver pictures: a name card turning
   icon.ico                               32 x 32 window icon with an AND mask
   glyphs/bold.bmp, italic.bmp, underline.bmp, color.bmp   20 x 20 toolbar glyphs
+  icons/hicolor/*/apps/io.github.pimko.Quillora.png, .svg   the same icon for the desktop's
+                                         icon theme: 16 to 256 pixels, and scalable
 
 Standard library only; re-run after changing a drawing:
 
@@ -15,6 +17,7 @@ import argparse
 import math
 import os
 import struct
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RESOURCES = os.path.join(ROOT, "resources")
@@ -68,6 +71,66 @@ def write_ico(path, pixels, mask):
     image = dib_4bit(pixels, height_field=2 * size, mask=mask)
     directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), 6 + 16)
     save(path, directory + image)
+
+
+def png_rgba(rows):
+    """A PNG of 8-bit RGBA rows, each a list of (r, g, b, a)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def scaled_icon(pixels, mask, size):
+    """The icon at size x size: every pixel repeated to a common multiple of both sizes, then
+    averaged down in blocks (weighted by coverage), so whole multiples stay crisp and 16 or 48
+    blend evenly."""
+    source = len(pixels)
+    common = source * size // math.gcd(source, size)
+    block = common // size
+    step = common // source
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            r = g = b = a = 0
+            for sy in range(y * block, (y + 1) * block):
+                for sx in range(x * block, (x + 1) * block):
+                    px, py = sx // step, sy // step
+                    if not mask[py][px]:
+                        cr, cg, cb = PALETTE[pixels[py][px]]
+                        r, g, b, a = r + cr, g + cg, b + cb, a + 1
+            n = block * block
+            row.append((r // a, g // a, b // a, 255 * a // n) if a else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def icon_svg(pixels, mask):
+    """The icon as squares on a 32-unit grid, a run of one colour along a row as one rectangle."""
+    size = len(pixels)
+    rects = []
+    for y in range(size):
+        x = 0
+        while x < size:
+            if mask[y][x]:
+                x += 1
+                continue
+            end = x
+            while end < size and not mask[y][end] and pixels[y][end] == pixels[y][x]:
+                end += 1
+            r, g, b = PALETTE[pixels[y][x]]
+            rects.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"/>' % (x, y, end - x, r, g, b))
+            x = end
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d" '
+            'shape-rendering="crispEdges">\n%s\n</svg>\n' % (size, size, size, size, "\n".join(rects))).encode()
+
+
+ICON_ID = "io.github.pimko.Quillora"
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
 
 def save(path, data):
@@ -396,9 +459,14 @@ def main():
         write_bmp(os.path.join(RESOURCES, "pictures", "builtin%d.bmp" % number), builtin_picture(angle, x_scale))
     pixels, mask = icon()
     write_ico(os.path.join(RESOURCES, "icon.ico"), pixels, mask)
+    theme = os.path.join(RESOURCES, "icons", "hicolor")
+    for size in ICON_SIZES:
+        png = png_rgba(scaled_icon(pixels, mask, size))
+        save(os.path.join(theme, "%dx%d" % (size, size), "apps", ICON_ID + ".png"), png)
+    save(os.path.join(theme, "scalable", "apps", ICON_ID + ".svg"), icon_svg(pixels, mask))
     for name, art in (("bold", BOLD), ("italic", ITALIC), ("underline", UNDERLINE), ("color", COLOR)):
         write_bmp(os.path.join(RESOURCES, "glyphs", name + ".bmp"), glyph(art))
-    print("wrote 7 built-in pictures, the icon and 4 glyphs")
+    print("wrote 7 built-in pictures, the icon, its %d theme sizes and SVG, and 4 glyphs" % len(ICON_SIZES))
 
 
 if __name__ == "__main__":

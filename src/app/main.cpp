@@ -42,6 +42,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
     qtplatform::installJapaneseTranslation(app);
+    // Ties the windows to the installed desktop entry (its icon in task bars, Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pimko.Quillora"));
     fonts::installJapaneseSubstitutions();
     ApplicationWindow::instance().setTitle(QStringLiteral("ぱるもん\u3000Quillora"));
     try {

@@ -30,41 +30,58 @@ void addToFront(RecentList &entries, const QString &path)
     entries[0] = path;
 }
 
-MenuState readMenuState(const RegistryStore &store)
+namespace {
+MenuState menuState(bool keyExists, const QStringList &values)
 {
     MenuState state;
-    state.keyExists = store.keyExists(kHistoryKey);
-    if (!state.keyExists)
+    state.keyExists = keyExists;
+    if (!keyExists)
         return state;
     for (int k = 0; k < kMenuSize; ++k) {
-        state.captions[k] = store.readString(kHistoryKey, valueName(k + 1));
+        state.captions[k] = values.value(k);
         state.shown[k] = isShownEntry(state.captions[k]);
     }
     return state;
 }
 
-void storeList(RegistryStore &store, const RecentList &entries)
+QStringList menuValueNames()
 {
-    if (codec::cp932Length(entries[0]) <= 1) {
-        store.createKey(kHistoryKey);
-        return;
-    }
-    // All six in one change, so another process never reads half of this list.
-    QList<std::pair<QString, QString>> values;
-    for (int i = 0; i < kListSize; ++i)
-        values.append({valueName(i + 1), entries[i]});
-    store.writeStrings(kHistoryKey, values);
+    QStringList names;
+    for (int k = 1; k <= kMenuSize; ++k)
+        names.append(valueName(k));
+    return names;
+}
+} // namespace
+
+MenuState readMenuState(const RegistryStore &store)
+{
+    if (!store.keyExists(kHistoryKey))
+        return menuState(false, {});
+    QStringList values;
+    for (const QString &name : menuValueNames())
+        values.append(store.readString(kHistoryKey, name));
+    return menuState(true, values);
 }
 
 MenuState addRecentFile(RegistryStore &store, MenuCaptions &captions, RecentList &recentFiles, const QString &path)
 {
-    const MenuState state = readMenuState(store);
-    if (state.keyExists)
-        captions = state.captions;
-    for (int k = 0; k < kMenuSize; ++k)
-        recentFiles[k] = captions[k];
-    addToFront(recentFiles, path);
-    storeList(store, recentFiles);
+    MenuState state;
+    // Read, shifted and written under one lock of the store: editors started together would
+    // otherwise each write a list that lacks the others' paths.
+    store.updateStrings(kHistoryKey, menuValueNames(), [&](bool keyExists, const QStringList &current) {
+        state = menuState(keyExists, current);
+        if (state.keyExists)
+            captions = state.captions;
+        for (int k = 0; k < kMenuSize; ++k)
+            recentFiles[k] = captions[k];
+        addToFront(recentFiles, path);
+        QList<std::pair<QString, QString>> values;
+        if (codec::cp932Length(recentFiles[0]) > 1) {
+            for (int i = 0; i < kListSize; ++i)
+                values.append({valueName(i + 1), recentFiles[i]});
+        }
+        return values;
+    });
     return state;
 }
 

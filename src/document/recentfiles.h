@@ -45,13 +45,12 @@ struct MenuState {
 // Reads the captions (the refresh behind File1Click). A value that is not a string raises AppError.
 MenuState readMenuState(const RegistryStore &store);
 
-// Writes entries 1 to 6 as "File_1" to "File_6", creating the key, but only when entry 1 is
-// longer than one byte. Raises AppError when the store cannot be written.
-void storeList(RegistryStore &store, const RecentList &entries);
-
-// AddRecentFile without the menus: refreshes the captions from the store (kept as they are
-// when the key is missing), takes entries 1 to 5 from them (entry 6 stays from this process's
-// last addition), puts path at the head and stores the list. Returns the refreshed menu state.
+// AddRecentFile without the menus, as one locked change of the store: refreshes the captions
+// from the store (kept as they are when the key is missing), takes entries 1 to 5 from them
+// (entry 6 stays from this process's last addition), puts path at the head and writes entries
+// 1 to 6 as "File_1" to "File_6", creating the key; when entry 1 is not longer than one byte
+// only the key is created. Returns the refreshed menu state. Raises AppError when a value is
+// not a string or the store cannot be written.
 MenuState addRecentFile(RegistryStore &store, MenuCaptions &captions, RecentList &recentFiles, const QString &path);
 
 } // namespace recentfiles

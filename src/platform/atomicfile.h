@@ -3,9 +3,34 @@
 #include <QByteArray>
 #include <QString>
 
-// Writes bytes to path through a temporary file in the same folder that is renamed over the
-// target only when complete, so a failed or interrupted write never destroys the old file.
-// Raises AppError with the system's reason when the file cannot be written.
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
+// Writes bytes to path through a hidden temporary file in the same folder,
+// ".<name>.~quillora-XXXXXX", that is flushed to disk and renamed over the target only when
+// complete, so a failed or interrupted write never destroys the old file. The new file keeps
+// the old one's permissions; a symbolic link is followed to the file it names.
+//
+// Temporary files of the same target that a process killed during its save left behind, and
+// that are older than this process and no longer being written, are removed first.
+//
+// When the folder refuses new files (no write permission, immutable) but the target exists and
+// is writable, and the caller allows it, the target is written in place instead: written over,
+// cut to its new length, flushed with fsync and checked, as editors without atomic saves do.
+enum class InPlaceFallback { Allowed, Refused };
+
+// Raises AppError naming the file and the reason ("ディスクの空き容量が足りません。" for a full disk,
+// otherwise the system's text) when the file cannot be written.
+void writeFileAtomically(const QString &path, const QByteArray &bytes,
+                         InPlaceFallback fallback = InPlaceFallback::Allowed);
 // As above but reports failure by returning false, for callers that stay silent.
-bool tryWriteFileAtomically(const QString &path, const QByteArray &bytes);
+bool tryWriteFileAtomically(const QString &path, const QByteArray &bytes,
+                            InPlaceFallback fallback = InPlaceFallback::Allowed);
+
+// What the system does to the writes above, for tests of failures that a test cannot always
+// cause for real (a full disk, a folder that refuses new files even to the superuser).
+namespace atomicfile_faults {
+struct Faults {
+    int createTemporaryErrno = 0; // creating the temporary file fails with this errno
+    qint64 spaceLeft = -1;        // bytes written before writes fail with ENOSPC; -1: no limit
+};
+// Applies to every write from now on, until set back to Faults{}.
+void set(const Faults &faults);
+} // namespace atomicfile_faults

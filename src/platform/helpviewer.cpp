@@ -8,6 +8,10 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#ifndef QUILLORA_DATA_FROM_BIN
+#define QUILLORA_DATA_FROM_BIN "../share/quillora"
+#endif
+
 namespace HelpViewer {
 
 QString locate(const QString &fileName)
@@ -15,7 +19,12 @@ QString locate(const QString &fileName)
     const QFileInfo given(fileName);
     if (given.isAbsolute())
         return given.isFile() ? given.absoluteFilePath() : QString();
-    for (const QString &folder : {QCoreApplication::applicationDirPath(), QDir::currentPath()}) {
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    // Beside the executable (a build tree), then the data folder of an installed one, then here.
+    const QString folders[] = {executableFolder,
+                               QDir::cleanPath(executableFolder + QStringLiteral("/" QUILLORA_DATA_FROM_BIN)),
+                               QDir::currentPath()};
+    for (const QString &folder : folders) {
         const QFileInfo candidate(QDir(folder), fileName);
         if (candidate.isFile())
             return candidate.absoluteFilePath();
@@ -51,6 +60,9 @@ void showHelpTopics(const QString &fileName, QWidget *owner)
     } else {
         viewer->setSearchPaths({QFileInfo(path).absolutePath()});
         viewer->setHtml(QString::fromUtf8(file.readAll()));
+        // As help viewers do, the caption is the help file's own title when it has one.
+        if (!viewer->documentTitle().isEmpty())
+            viewer->setWindowTitle(viewer->documentTitle());
     }
     viewer->show();
     viewer->raise();

@@ -446,7 +446,8 @@ void RegistryStore::modify(const QString &failure, const std::function<bool(Docu
     if (!change(doc))
         return;
     try {
-        writeFileAtomically(m_filePath, serialize(doc));
+        // Never in place: readers take no lock and count on seeing a whole file.
+        writeFileAtomically(m_filePath, serialize(doc), InPlaceFallback::Refused);
     } catch (const AppError &e) {
         fail(e.message());
     }
@@ -461,11 +462,11 @@ void RegistryStore::createKey(const QString &key)
     });
 }
 
-QString RegistryStore::readString(const QString &key, const QString &name) const
+namespace {
+QString stringValue(const RegistryStore::Document &doc, const QString &key, const QString &name)
 {
-    bool ok = false;
-    const Document doc = load(&ok);
-    const Key *k = findKey(doc, fullParts(key));
+    using Value = RegistryStore::Value;
+    const RegistryStore::Key *k = findKey(doc, fullParts(key));
     if (!k)
         return {};
     const Value *v = findValue(*k, name);
@@ -485,6 +486,42 @@ QString RegistryStore::readString(const QString &key, const QString &name) const
     throw AppError(QStringLiteral("レジストリ値 \"%2\" (キー %1) は文字列ではありません。").arg(displayKey(key), name));
 }
 
+bool setStrings(RegistryStore::Document &doc, const QString &key, const QList<std::pair<QString, QString>> &values)
+{
+    using Value = RegistryStore::Value;
+    bool changed = false;
+    RegistryStore::Key &k = ensureKey(doc, fullParts(key), &changed);
+    for (const auto &[name, value] : values) {
+        if (Value *v = findValue(k, name)) {
+            if (v->type != Value::Type::String || v->text != value) {
+                v->type = Value::Type::String;
+                v->text = value;
+                v->raw.clear();
+                changed = true;
+            }
+        } else {
+            Value added;
+            added.name = name;
+            added.text = value;
+            k.lines.push_back({false, {}, added});
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+QString writeFailure(const QString &key, const QString &name)
+{
+    return QStringLiteral("レジストリ値 \"%2\" (キー %1) を書き込めません。").arg(displayKey(key), name);
+}
+} // namespace
+
+QString RegistryStore::readString(const QString &key, const QString &name) const
+{
+    bool ok = false;
+    return stringValue(load(&ok), key, name);
+}
+
 void RegistryStore::writeString(const QString &key, const QString &name, const QString &value)
 {
     writeStrings(key, {{name, value}});
@@ -493,26 +530,15 @@ void RegistryStore::writeString(const QString &key, const QString &name, const Q
 void RegistryStore::writeStrings(const QString &key, const QList<std::pair<QString, QString>> &values)
 {
     const QString firstName = values.isEmpty() ? QString() : values.first().first;
-    const QString failure = QStringLiteral("レジストリ値 \"%2\" (キー %1) を書き込めません。").arg(displayKey(key), firstName);
-    modify(failure, [&](Document &doc) {
-        bool changed = false;
-        Key &k = ensureKey(doc, fullParts(key), &changed);
-        for (const auto &[name, value] : values) {
-            if (Value *v = findValue(k, name)) {
-                if (v->type != Value::Type::String || v->text != value) {
-                    v->type = Value::Type::String;
-                    v->text = value;
-                    v->raw.clear();
-                    changed = true;
-                }
-            } else {
-                Value added;
-                added.name = name;
-                added.text = value;
-                k.lines.push_back({false, {}, added});
-                changed = true;
-            }
-        }
-        return changed;
+    modify(writeFailure(key, firstName), [&](Document &doc) { return setStrings(doc, key, values); });
+}
+
+void RegistryStore::updateStrings(const QString &key, const QStringList &names, const StringUpdate &update)
+{
+    modify(writeFailure(key, names.value(0)), [&](Document &doc) {
+        QStringList current;
+        for (const QString &name : names)
+            current.append(stringValue(doc, key, name));
+        return setStrings(doc, key, update(hasKey(doc, fullParts(key)), current));
     });
 }

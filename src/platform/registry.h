@@ -42,6 +42,13 @@ public:
     // Several string values of one key in one change of the file: another process sees all
     // of them or none. Raises AppError naming the key and the first value on failure.
     void writeStrings(const QString &key, const QList<std::pair<QString, QString>> &values);
+    // A change of string values that depends on their present texts, as one locked
+    // read-modify-write, so that no other process writes between the read and the write:
+    // update gets whether the key exists and the texts of names (missing ones empty; a value
+    // of another type raises AppError), and returns the values to write. The key is created.
+    using StringUpdate =
+        std::function<QList<std::pair<QString, QString>>(bool keyExists, const QStringList &current)>;
+    void updateStrings(const QString &key, const QStringList &names, const StringUpdate &update);
 
     // The parsed form of the file, public for the parser's tests and the fuzz target.
     struct Value {

@@ -2,10 +2,12 @@
 
 #include "app/tquillora.h"
 #include "platform/appwindow.h"
+#include "platform/documentio.h"
 #include "platform/registry.h"
 #include "platform/richedit.h"
 #include "settings/settingsfile.h"
 #include "support/argvecho.h"
+#include "support/injectedfaults.h"
 #include "support/readonlyfolder.h"
 #include "support/testdata.h"
 
@@ -14,8 +16,12 @@
 #include <QFileDevice>
 #include <QDir>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
+
+#include <cerrno>
+#include <optional>
 
 using Documents = MainWindowFixture;
 using Kind = ScriptedDialogService::Request::Kind;
@@ -117,25 +123,54 @@ TEST_F(Documents, LoadReadsTheSettingsFileAndResetsTheIdleCount)
     EXPECT_EQ(w.Saver.IdleCount, 0);
 }
 
-TEST_F(Documents, FailedWriteKeepsTheOldFileTheFlagAndTheTitle)
+TEST_F(Documents, FullDiskIsNamedAndKeepsTheOldFileTheFlagAndTheTitle)
 {
-    const QString folder = tempPath(QStringLiteral("locked"));
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/doc.rtf");
+    const QString path = tempPath(QStringLiteral("doc.rtf"));
     writeFileBytes(path, "{\\rtf1\\ansi old}");
     TQuillora &w = createWindow({path});
     type(w, QStringLiteral("new "));
     {
-        ReadOnlyFolder readOnly(folder);
-        if (!readOnly.effective())
-            GTEST_SKIP() << "this user can write into a read-only folder";
+        // The disk fills after the first kilobyte of the save.
+        InjectedFaults fullDisk({0, 1024});
+        type(w, QString(4096, QLatin1Char('x')));
         w.action(QStringLiteral("Save1"))->trigger();
     }
     ASSERT_EQ(m_dialogs.errors().size(), 1);
+    EXPECT_TRUE(m_dialogs.errors().constFirst().contains(path));
+    EXPECT_TRUE(m_dialogs.errors().constFirst().contains(QStringLiteral("ディスクの空き容量が足りません")))
+        << m_dialogs.errors().constFirst().toStdString();
     EXPECT_TRUE(w.Memo1->modified());
     EXPECT_EQ(readFileBytes(path), QByteArray("{\\rtf1\\ansi old}"));
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/doc.qls")));
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("doc.qls"))));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("~quillora-")), QStringList());
     EXPECT_TRUE(w.Timer1->isActive());
+}
+
+TEST_F(Documents, DocumentInAReadOnlyFolderIsSaved)
+{
+    const QString folder = tempPath(QStringLiteral("locked"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/doc.rtf");
+    const QString settings = folder + QStringLiteral("/doc.qls");
+    writeFileBytes(path, "{\\rtf1\\ansi old}");
+    TQuillora &w = createWindow({path});
+    writeFileBytes(settings, "old settings");
+    type(w, QStringLiteral("新しい"));
+    {
+        ReadOnlyFolder readOnly(folder);
+        // Where even the superuser cannot be kept out, the folder's refusal is injected.
+        std::optional<InjectedFaults> refusal;
+        if (!readOnly.effective())
+            refusal.emplace(atomicfile_faults::Faults{EACCES, -1});
+        w.action(QStringLiteral("Save1"))->trigger();
+    }
+    EXPECT_TRUE(m_dialogs.errors().isEmpty()) << m_dialogs.errors().join(u'\n').toStdString();
+    EXPECT_FALSE(w.Memo1->modified());
+    QTextDocument saved;
+    documentio::load(path, saved);
+    EXPECT_TRUE(saved.toPlainText().contains(QStringLiteral("新しい"))) << saved.toPlainText().toStdString();
+    EXPECT_NE(readFileBytes(settings), QByteArray("old settings"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"doc.qls", "doc.rtf"}));
 }
 
 TEST_F(Documents, ClosePromptYesThenCancelledSaveAsStillCloses)

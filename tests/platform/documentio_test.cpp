@@ -178,7 +178,7 @@ TEST_F(DocumentIoTest, SavesRtfThatLoadsBack)
     EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
 }
 
-TEST_F(DocumentIoTest, FailedSaveIntoReadOnlyFolderKeepsTheOldFile)
+TEST_F(DocumentIoTest, SaveIntoReadOnlyFolderWritesTheDocumentInPlace)
 {
     QDir(m_dir.path()).mkdir("ro");
     const QString target = path("ro/doc.rtf");
@@ -186,13 +186,17 @@ TEST_F(DocumentIoTest, FailedSaveIntoReadOnlyFolderKeepsTheOldFile)
     {
         ReadOnlyFolder readOnly(path("ro"));
         if (!readOnly.effective())
-            GTEST_SKIP() << "this user can write into a read-only folder";
+            GTEST_SKIP() << "this file system lets the superuser write into any folder (no chattr +i)";
         QTextDocument doc;
-        QTextCursor(&doc).insertText(QStringLiteral("new content"));
+        QTextCursor(&doc).insertText(QStringLiteral("新しい本文"));
         for (const bool plain : {false, true}) {
-            EXPECT_THROW(documentio::save(target, doc, plain), AppError);
-            EXPECT_EQ(readFileBytes(target), QByteArray("old content"));
+            documentio::save(target, doc, plain);
+            QTextDocument back;
+            documentio::load(target, back);
+            EXPECT_EQ(back.toPlainText(), QStringLiteral("新しい本文"));
         }
+        // A new document cannot be created there.
+        EXPECT_THROW(documentio::save(path("ro/new.rtf"), doc, false), AppError);
     }
     EXPECT_EQ(QDir(path("ro")).entryList(QDir::Files | QDir::Hidden), QStringList("doc.rtf"));
 }

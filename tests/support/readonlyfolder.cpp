@@ -1,6 +1,7 @@
 #include "support/readonlyfolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -19,14 +20,22 @@ bool chattr(const QString &flag, const QString &folder)
     process.start(QStringLiteral("chattr"), {flag, folder});
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+bool canWrite(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return canCreateIn(path);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
 } // namespace
 
 ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(folder)
 {
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (canCreateIn(folder))
+    if (canWrite(folder))
         m_immutable = chattr(QStringLiteral("+i"), folder);
-    m_effective = !canCreateIn(folder);
+    m_effective = !canWrite(folder);
 }
 
 ReadOnlyFolder::~ReadOnlyFolder()
