@@ -19,7 +19,8 @@
 // Several editor processes share the file. Every change re-reads it under an exclusive flock on
 // a lock file beside it, changes one thing and renames a complete new file into place, so no
 // process loses another's update and a reader (which takes no lock) never sees half a file.
-// Lines that cannot be understood are kept as comments, out of the way of the readable keys.
+// Lines that cannot be understood are kept as comments, out of the way of the readable keys; a
+// line that is not UTF-8 (a Shift_JIS value written by another tool) is kept byte for byte.
 class RegistryStore final {
 public:
     explicit RegistryStore(const QString &filePath);
@@ -54,6 +55,7 @@ public:
     struct Line {
         bool isComment = false;
         QString comment;  // the whole line, starting with ';'
+        QByteArray bytes; // instead of comment: a line that is not UTF-8, exactly as it was read
         Value value;
     };
     struct Key {
@@ -61,7 +63,7 @@ public:
         std::vector<Line> lines;
     };
     struct Document {
-        QStringList preamble;  // comment lines before the first key
+        std::vector<Line> preamble;  // comment lines before the first key
         std::vector<Key> keys;
     };
 

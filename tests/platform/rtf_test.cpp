@@ -244,6 +244,24 @@ TEST(RtfWriter, WritesRunFormattingAsControlWords)
         << rtf.toStdString();
 }
 
+TEST(RtfWriter, SizesTooLargeForAnIntegerAreWrittenAsTheLargest)
+{
+    // A registry FontSize of 2147483647 reaches the document as its default size; doubling and
+    // rounding it into an integer overflowed.
+    QTextDocument doc;
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setPointSize(2147483647);
+    doc.setDefaultFont(font);
+    QTextCharFormat huge;
+    huge.setFontPointSize(1e300);
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("a"));
+    cursor.insertText(QStringLiteral("b"), huge);
+    const QByteArray rtf = rtf::write(doc);
+    EXPECT_TRUE(rtf.contains("\\f0\\fs3276 a")) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("\\fs1")) << rtf.toStdString();
+}
+
 // ---- reader: fixtures --------------------------------------------------------------------
 
 TEST(RtfReader, ReadsWordPadJapanese)
@@ -324,6 +342,84 @@ TEST(RtfReader, ReadsLibreOfficeExport)
     EXPECT_EQ(doc.lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
+TEST(RtfReader, ReadsLibreOfficeJapaneseFormatting)
+{
+    // LibreOffice gives Japanese text its face, size, weight and slant only as associated
+    // properties (\dbch\af7\afs24\ab); the Latin text beside it has its own.
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::read(readFileBytes(testDataPath("rtf/libreoffice_ja.rtf")), doc));
+    EXPECT_EQ(blockTexts(doc), QStringList(QStringLiteral("表示 ab大きい cd小さい ef")));
+    const struct {
+        const char16_t *text;
+        const char16_t *family;
+        qreal size;
+        bool bold;
+        bool italic;
+    } cases[] = {
+        {u"表示", u"ＭＳ 明朝", 12, true, false},
+        {u"ab", u"DejaVu Serif", 12, false, false},
+        {u"大きい", u"ＭＳ 明朝", 18, false, false},
+        {u"cd", u"DejaVu Serif", 12, false, false},
+        {u"小さい", u"ＭＳ ゴシック", 10.5, false, true},
+        {u"ef", u"Liberation Serif", 14, true, false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        const QTextCharFormat f = formatAt(doc, text);
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList(QString::fromUtf16(c.family)));
+        EXPECT_EQ(f.fontPointSize(), c.size);
+        EXPECT_EQ(f.fontWeight() >= QFont::DemiBold, c.bold);
+        EXPECT_EQ(f.fontItalic(), c.italic);
+    }
+    // Saved and read again, nothing of it is lost.
+    const QByteArray saved = rtf::write(doc);
+    QTextDocument back;
+    back.setDefaultFont(doc.defaultFont());
+    ASSERT_TRUE(rtf::read(saved, back));
+    EXPECT_EQ(describe(back).toStdString(), describe(doc).toStdString()) << saved.toStdString();
+}
+
+TEST(RtfReader, AssociatedPropertiesApplyToTheirKindOfCharacter)
+{
+    const QByteArray fonts = "{\\fonttbl{\\f0\\fcharset0 Latin;}{\\f1\\fcharset128 Mincho;}{\\f2\\fcharset0 Other;}}";
+    const struct {
+        const char *name;
+        QByteArray body;
+        const char16_t *needle;
+        const char *family;
+        qreal size;
+        bool bold;
+        bool italic;
+    } cases[] = {
+        {"double-byte text takes \\dbch's", "\\f0\\fs20 ab{\\dbch\\af1\\afs24\\ab\\ai\\dbch \\u26085?\\u26412?}", u"日本", "Mincho", 12, true, true},
+        {"Latin text in the same run keeps its own", "\\f0\\fs20 {\\dbch\\af1\\afs24\\ab\\dbch \\u26085?x}", u"x", "Latin", 10, false, false},
+        {"half-width katakana are double-byte text", "\\f0{\\dbch\\af1\\afs30 \\u65393?}", u"ｱ", "Mincho", 15, false, false},
+        {"\\loch's describe ASCII", "\\f1\\fs20{\\loch\\af0\\afs40\\ab\\hich\\af2\\dbch\\f1 a\\u233?}", u"a", "Latin", 20, true, false},
+        {"\\hich's describe other single-byte text", "\\f1\\fs20{\\loch\\af0\\afs40\\ab\\hich\\af2\\dbch\\f1 a\\u233?}", u"é", "Other", 10, false, false},
+        {"Word J: \\dbch then \\f is the run's own", "\\loch\\af0\\hich\\af0\\dbch\\f1\\fs20 \\'93\\'fa\\'96\\'7b", u"日本", "Mincho", 10, false, false},
+        {"after \\rtlch they describe right-to-left text", "\\f1{\\dbch\\rtlch\\ab\\afs40\\af0 \\ltrch\\dbch \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"a word before any kind names none", "\\f1{\\ab\\afs40 \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"a font missing from the table", "\\f1{\\dbch\\af9\\afs30 \\u26085?}", u"日", "Mincho", 15, false, false},
+        {"\\plain forgets them", "\\f1{\\dbch\\af0\\afs40\\ab\\plain\\f1 \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"\\ab0 \\ai0 turn them off", "\\f1\\b\\i{\\dbch\\ab0\\ai0 \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"a group ends them", "\\f1{\\dbch\\ab\\afs40}\\u26085?", u"日", "Mincho", 12, false, false},
+        // Escapes in a \dbch run whose own font is single-byte are in its double-byte font's code page.
+        {"bytes of a \\dbch run", "\\f0{\\dbch\\af1 \\'93\\'fa\\'96\\'7b}", u"日本", "Mincho", 12, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::read("{\\rtf1\\ansi\\ansicpg1252" + fonts + c.body + "}", doc));
+        const QString needle = QString::fromUtf16(c.needle);
+        const QTextCharFormat f = formatAt(doc, needle);
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList(QString::fromLatin1(c.family))) << doc.toPlainText().toStdString();
+        EXPECT_EQ(f.fontPointSize(), c.size);
+        EXPECT_EQ(f.fontWeight() >= QFont::DemiBold, c.bold);
+        EXPECT_EQ(f.fontItalic(), c.italic);
+    }
+}
+
 // ---- reader: details ---------------------------------------------------------------------
 
 TEST(RtfReader, SkipsUnicodeFallbacks)
@@ -361,7 +457,10 @@ TEST(RtfReader, DecodesEscapesByTheFontsCharacterSet)
          "\\f0\\'e9\\f1\\'83\\'5c\\'83\\\\\\f2\\'c0\\f3\\'d6\\'d0}",
          "éソソА中"},
         {"{\\rtf1\\ansi\\ansicpg932 \x83\x5c\x83\x74\x95\x5c}", "ソフ表"},  // unescaped Shift_JIS
-        {"{\\rtf1\\ansi\\ansicpg932 a\\'82}", "a\uFFFD"},
+        {"{\\rtf1\\ansi\\ansicpg932 a\\'82}", "a\uF782"},  // kept as the byte's placeholder
+        // Byte-wise writers escape a trail byte 0x5C (or a brace) after a raw lead byte.
+        {"{\\rtf1\\ansi\\ansicpg932 \x95\\\\\x8e\xa6}", "表示"},
+        {"{\\rtf1\\ansi\\ansicpg932 \x83\\}\x83\\{x}", "マボx"},
         // Code pages that do not keep ASCII as it is are not taken.
         {"{\\rtf1\\ansicpg500{\\fonttbl{\\f0\\fcharset130 J;}{\\f1\\cpg500 E;}}\\f0 a\\\\b\\f1 c\\'e9}", "a\\bcé"},
     };
@@ -498,6 +597,9 @@ TEST(RtfReader, SurvivesHostileInput)
         "{\\rtf1{\\fonttbl{\\f-1 A;}{\\f2147483647\\fcharset-9 B;}{\\f3\\fcharset999 C;}}\\f-1 x\\f2147483647\\'82\\'a0\\f3\\'82}",
         "{\\rtf1 \\'",
         "{\\rtf1 \\'8",
+        "{\\rtf1\\ansi ok\\'8}",
+        "{\\rtf1 \\'4g}",
+        "{\\rtf1\\ansicpg932 \\'8\\'82\\'a0\\'0}",
         "{\\rtf1 \\'82",
         "{\\rtf1 \\",
         "{\\rtf1 \\u",
@@ -526,6 +628,26 @@ TEST(RtfReader, SurvivesHostileInput)
             EXPECT_TRUE(rtf::read(rtf::write(doc), again));
         }
     }
+}
+
+TEST(RtfReader, AnEscapeCutShortIsNoCharacter)
+{
+    // One hex digit is not a byte: taking it as one put an invisible U+0008 or U+0004 into the
+    // text, which a save then wrote out.
+    const struct {
+        const char *rtf;
+        const char *text;
+    } cases[] = {
+        {"{\\rtf1\\ansi ok\\'8}", "ok"},
+        {"{\\rtf1\\ansi ok\\'8", "ok"},
+        {"{\\rtf1 \\'4g}", "g"},
+        {"{\\rtf1 a\\'}", "a"},
+        {"{\\rtf1 a\\'xy}", "axy"},
+        {"{\\rtf1\\ansicpg932 \\'8\\'82\\'a0\\'0}", "あ"},
+        {"{\\rtf1\\ansi \\'41\\'4}", "A"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(readText(c.rtf), QString::fromUtf8(c.text)) << c.rtf;
 }
 
 TEST(RtfReader, ReadsDeeplyNestedGroupsFlat)
