@@ -4,6 +4,8 @@
 #include "support/testdata.h"
 
 #include <QColor>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 
 namespace {
@@ -668,22 +671,43 @@ QString office()
     return {};
 }
 
+// Converts input (in dir) with LibreOffice, under a profile of its own in dir, into dir/out;
+// returns the converted file's bytes.
+QByteArray convertWithLibreOffice(const QTemporaryDir &dir, const QString &input, const QString &target,
+                                  const QString &inputFilter = {})
+{
+    QStringList arguments{"--headless", "-env:UserInstallation=file://" + dir.filePath("profile")};
+    if (!inputFilter.isEmpty())
+        arguments << "--infilter=" + inputFilter;
+    arguments << "--convert-to" << target << "--outdir" << dir.filePath("out") << dir.filePath(input);
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(office(), arguments);
+    EXPECT_TRUE(process.waitForFinished(240000)) << "LibreOffice did not finish";
+    const QString extension = target.section(u':', 0, 0);
+    const QString output = dir.filePath("out/" + QFileInfo(input).completeBaseName() + u'.' + extension);
+    EXPECT_TRUE(QFile::exists(output)) << process.readAllStandardOutput().toStdString()
+                                        << process.readAllStandardError().toStdString();
+    return readFileBytes(output);
+}
+
+// Each test that starts LibreOffice says so when it runs, so that a log shows them run.
+#define REQUIRE_LIBREOFFICE()                                                                                        \
+    do {                                                                                                             \
+        if (office().isEmpty())                                                                                      \
+            GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/install-deps.sh installs it";           \
+        std::cout << "[ LibreOffice ] " << office().toStdString() << std::endl;                                      \
+    } while (false)
+
 TEST(RtfLibreOffice, ConvertsOurRtfToTheSameText)
 {
-    const QString soffice = office();
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed; the cross-check with another RTF reader is skipped";
+    REQUIRE_LIBREOFFICE();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QTextDocument doc;
     build(doc, {{{QStringLiteral("ソフト表示 ｱｲｳ "), {}, 0, true}, {QStringLiteral("😀 {x}\\y"), {}, 14}}, {{QStringLiteral("二行目")}}});
     writeFileBytes(dir.filePath("in.rtf"), rtf::write(doc));
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    process.start(soffice, {"--headless", "-env:UserInstallation=file://" + dir.filePath("profile"), "--convert-to",
-                            "txt:Text (encoded):UTF8", "--outdir", dir.path(), dir.filePath("in.rtf")});
-    ASSERT_TRUE(process.waitForFinished(240000));
-    QString text = QString::fromUtf8(readFileBytes(dir.filePath("in.txt")));
+    QString text = QString::fromUtf8(convertWithLibreOffice(dir, "in.rtf", "txt:Text (encoded):UTF8"));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -692,23 +716,66 @@ TEST(RtfLibreOffice, ConvertsOurRtfToTheSameText)
 
 TEST(RtfLibreOffice, ReadsAnRtfExportedByLibreOffice)
 {
-    const QString soffice = office();
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed; reading its live RTF export is skipped "
-                        "(tests/data/rtf/libreoffice.rtf covers its style)";
+    REQUIRE_LIBREOFFICE();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     writeFileBytes(dir.filePath("in.html"),
-                   QStringLiteral("<html><body><p>日本語 <b>太字</b> ｶﾀｶﾅ 😀</p><p>second</p></body></html>").toUtf8());
-    QProcess process;
-    process.start(soffice, {"--headless", "-env:UserInstallation=file://" + dir.filePath("profile"), "--convert-to",
-                            "rtf", "--outdir", dir.path(), dir.filePath("in.html")});
-    ASSERT_TRUE(process.waitForFinished(240000));
+                   QStringLiteral("<html><head><meta charset='utf-8'></head><body><p>日本語 <b>太字</b> ｶﾀｶﾅ 😀</p>"
+                                  "<p>second <i>斜体</i></p></body></html>")
+                       .toUtf8());
+    // Without the input filter LibreOffice takes an .html file for a web page, which it cannot
+    // save as RTF.
+    const QByteArray exported = convertWithLibreOffice(dir, "in.html", "rtf", "HTML (StarWriter)");
     QTextDocument doc;
-    ASSERT_TRUE(rtf::read(readFileBytes(dir.filePath("in.rtf")), doc));
+    ASSERT_TRUE(rtf::read(exported, doc)) << exported.left(200).toStdString();
     EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("日本語 太字 ｶﾀｶﾅ 😀"))) << doc.toPlainText().toStdString();
     EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("second")));
     EXPECT_EQ(formatAt(doc, QStringLiteral("太字")).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(doc, QStringLiteral("日本語")).fontWeight(), QFont::Normal);
+    EXPECT_TRUE(formatAt(doc, QStringLiteral("斜体")).fontItalic());
+}
+
+TEST(RtfLibreOffice, JapaneseFormattingSurvivesARoundTripThroughLibreOffice)
+{
+    // Saved here, opened and saved again by LibreOffice, which writes the formatting of Japanese
+    // text as associated properties only.
+    REQUIRE_LIBREOFFICE();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTextDocument doc;
+    build(doc, {{{QStringLiteral("表示"), QStringLiteral("ＭＳ 明朝"), 12, true},
+                 {QStringLiteral("大きい"), QStringLiteral("ＭＳ 明朝"), 18},
+                 {QStringLiteral("小さい"), QStringLiteral("ＭＳ ゴシック"), 10.5, false, true},
+                 {QStringLiteral("Latin"), QStringLiteral("Arial"), 14, true, true, true, false, QColor(255, 0, 0)}}});
+    writeFileBytes(dir.filePath("in.rtf"), rtf::write(doc));
+    const QByteArray exported = convertWithLibreOffice(dir, "in.rtf", "rtf");
+    ASSERT_TRUE(exported.contains("LibreOffice")) << exported.left(300).toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(rtf::read(exported, back));
+    EXPECT_EQ(blockTexts(back).value(0), QStringLiteral("表示大きい小さいLatin"));
+    const struct {
+        const char16_t *text;
+        qreal size;
+        bool bold;
+        bool italic;
+    } cases[] = {
+        {u"表示", 12, true, false},
+        {u"大きい", 18, false, false},
+        {u"小さい", 10.5, false, true},
+        {u"Latin", 14, true, true},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        const QTextCharFormat f = formatAt(back, text);
+        EXPECT_EQ(f.fontPointSize(), c.size);
+        EXPECT_EQ(f.fontWeight() >= QFont::DemiBold, c.bold);
+        EXPECT_EQ(f.fontItalic(), c.italic);
+    }
+    const QTextCharFormat latin = formatAt(back, QStringLiteral("Latin"));
+    EXPECT_EQ(latin.fontFamilies().toStringList(), QStringList(QStringLiteral("Arial")));
+    EXPECT_TRUE(latin.fontUnderline());
+    EXPECT_EQ(latin.foreground().color(), QColor(255, 0, 0));
 }
 
 } // namespace
