@@ -321,7 +321,7 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
     };
     // Its bytes are all that is known of a line that is not UTF-8: decoding it with replacement
     // characters and writing that back would destroy it at the first update of another value.
-    auto keepBytes = [&](const QByteArray &raw) { keepLine({true, {}, raw, {}}); };
+    auto keepBytes = [&](const QByteArray &raw) { keepLine({true, {}, {}, raw}); };
 
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
         QByteArray raw = rawLines.at(i);

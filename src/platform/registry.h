@@ -55,8 +55,8 @@ public:
     struct Line {
         bool isComment = false;
         QString comment;  // the whole line, starting with ';'
-        QByteArray bytes; // instead of comment: a line that is not UTF-8, exactly as it was read
         Value value;
+        QByteArray bytes = {}; // instead of comment: a line that is not UTF-8, exactly as it was read
     };
     struct Key {
         QString path;  // full path as written, e.g. "HKEY_CURRENT_USER\\Software\\pimko"

@@ -461,9 +461,11 @@ TEST(RtfReader, DecodesEscapesByTheFontsCharacterSet)
          "éソソА中"},
         {"{\\rtf1\\ansi\\ansicpg932 \x83\x5c\x83\x74\x95\x5c}", "ソフ表"},  // unescaped Shift_JIS
         {"{\\rtf1\\ansi\\ansicpg932 a\\'82}", "a\uF782"},  // kept as the byte's placeholder
-        // Byte-wise writers escape a trail byte 0x5C (or a brace) after a raw lead byte.
+        // Byte-wise writers escape a trail byte 0x5C (or a brace) after a raw lead byte; the
+        // document shows which kind of writer it came from.
         {"{\\rtf1\\ansi\\ansicpg932 \x95\\\\\x8e\xa6}", "表示"},
-        {"{\\rtf1\\ansi\\ansicpg932 \x83\\}\x83\\{x}", "マボx"},
+        {"{\\rtf1\\ansi\\ansicpg932 \x95\\\\\x8e\xa6\x83\\}\x83\\{x}", "表示マボx"},
+        {"{\\rtf1\\ansi\\ansicpg932 {\\b \x95\x5c}\x83\x5c\\par \x83\x5c\x8e\xa6}", "表ソ\nソ示"},
         // Code pages that do not keep ASCII as it is are not taken.
         {"{\\rtf1\\ansicpg500{\\fonttbl{\\f0\\fcharset130 J;}{\\f1\\cpg500 E;}}\\f0 a\\\\b\\f1 c\\'e9}", "a\\bcé"},
     };

@@ -15,6 +15,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -299,10 +300,48 @@ const std::unordered_map<std::string_view, Kw> &keywords()
     return table;
 }
 
+bool isAsciiLetterByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Raw Shift_JIS in RTF comes in two styles where a trail byte is 0x5C, '{' or '}'. Japanese
+// writers put the pair raw (表 is 95 5C, and a \par or } after it is RTF); writers that escape
+// byte by byte write 95 \\ (and 83 \} for マ). Only the text around such bytes tells them apart:
+// a raw 0x5C trail followed by ordinary text is raw writing; an escaped one followed by what
+// could not follow a backslash in RTF (95 5C 5C 8E A6, 表示) is byte-wise escaping.
+bool escapesTrailBytes(const QByteArray &data)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    int raw = 0;
+    int escaped = 0;
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        if (!isLeadByte(932, p[i]))
+            continue;
+        if (p[i + 1] != '\\') {
+            if (isTrailByte(p[i + 1]))
+                ++i;
+            continue;
+        }
+        const unsigned char next = p[i + 2];
+        if (next == '\\') {
+            const unsigned char after = i + 3 < n ? p[i + 3] : ' ';
+            if (!isAsciiLetterByte(after) && !std::strchr("\\{}'*~-_:|\r\n", after))
+                ++escaped;
+        } else if (next != '{' && next != '}' && next != '\'' && !isAsciiLetterByte(next)) {
+            ++raw;
+        }
+        ++i;
+    }
+    return escaped > raw;
+}
+
 class Reader final {
 public:
     Reader(const QByteArray &data, QTextCursor &cursor)
-        : m_p(reinterpret_cast<const unsigned char *>(data.constData())), m_end(m_p + data.size()), m_cursor(cursor)
+        : m_p(reinterpret_cast<const unsigned char *>(data.constData())), m_end(m_p + data.size()), m_cursor(cursor),
+          m_escapedTrailBytes(escapesTrailBytes(data))
     {
         m_stack.reserve(64);
     }
@@ -708,11 +747,12 @@ private:
             if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 0)
                 break;
             // Some writers put Shift_JIS bytes in the stream unescaped; the second byte of such
-            // a character may be a backslash or a brace. Writers that escape byte by byte write
-            // that second byte as \\ \{ \}: the escape is left to be read as one, and its byte
-            // joins the lead byte in the run's bytes.
+            // a character may be a backslash or a brace. In a document that escapes such a byte
+            // (\\ \{ \}) the escape is left to be read as one, and its byte joins the lead byte
+            // in the run's bytes.
             if (multiByte && isLeadByte(codePage, c) && m_p + 1 < m_end && isTrailByte(m_p[1])
-                && !(m_p[1] == '\\' && m_p + 2 < m_end && (m_p[2] == '\\' || m_p[2] == '{' || m_p[2] == '}')))
+                && !(m_escapedTrailBytes && m_p[1] == '\\' && m_p + 2 < m_end
+                     && (m_p[2] == '\\' || m_p[2] == '{' || m_p[2] == '}')))
                 ++m_p;
             ++m_p;
         }
@@ -991,6 +1031,7 @@ private:
     const unsigned char *m_p;
     const unsigned char *m_end;
     QTextCursor &m_cursor;
+    const bool m_escapedTrailBytes;
 
     std::vector<GroupState> m_stack;
     GroupState m_st;
