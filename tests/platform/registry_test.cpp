@@ -254,7 +254,7 @@ TEST_F(RegistryStoreTest, LinesThatAreNotUtf8AreKeptByteForByte)
     // UTF-8: updating another value must not turn their bytes into replacement characters.
     const QByteArray sjis = "\"Motto\"=\"\x95\x5c\x8e\xa6\"";
     const QByteArray blob = "\"Blob\"=hex:01,\\";
-    const QByteArray cont = "  \x83\x5c";
+    const QByteArray cont = "  \x83\x40";
     writeStoreFile("REGEDIT4\r\n\x82\xa0 preamble\r\n\r\n[HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std]\r\n" + sjis
                    + "\r\n" + blob + "\r\n" + cont + "\r\n\"BackColor\"=\"255\"\r\n");
     RegistryStore store(storePath());

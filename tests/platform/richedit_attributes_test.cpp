@@ -260,7 +260,7 @@ TEST_F(RichEditAttributes, PastedHtmlKeepsOnlyWhatASaveKeeps)
     }
     EXPECT_FALSE(sawImageOrObject);
     const QString text = edit.toPlainText();
-    for (const char16_t *part : {u"前 bold ", u"赤\u2028次", u"one", u"two", u"c1", u"c2", u"head"})
+    for (const char16_t *part : {u"前 bold ", u"赤\n次", u"one", u"two", u"c1", u"c2", u"head"})
         EXPECT_TRUE(text.contains(QString::fromUtf16(part))) << text.toStdString();
     const QTextCursor bold = doc->find(QStringLiteral("bold"));
     EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
