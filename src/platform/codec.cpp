@@ -3,6 +3,7 @@
 #include "platform/iconvconverter.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 #include <vector>
 
@@ -204,15 +205,10 @@ bool canHold(const QString &text, TextEncoding encoding)
     return ok;
 }
 
-QByteArray encodeUtf16(const QString &text, bool bigEndian)
+QByteArray encodeUtf16(const QString &text, bool bigEndian, int oddByte)
 {
-    // A placeholder that ends the text is the odd byte a UTF-16 file ended with: it goes back as
-    // that byte. Anywhere else it is a character like any other.
-    qsizetype units = text.size();
-    const bool oddByte = units > 0 && isPlaceholder(text.back());
-    if (oddByte)
-        --units;
-    QByteArray out((units + 1) * 2 + (oddByte ? 1 : 0), Qt::Uninitialized);
+    const qsizetype units = text.size();
+    QByteArray out((units + 1) * 2 + (oddByte >= 0 ? 1 : 0), Qt::Uninitialized);
     char *o = out.data();
     const char16_t mark = 0xFEFF;
     auto put = [&](char16_t u) {
@@ -223,12 +219,14 @@ QByteArray encodeUtf16(const QString &text, bool bigEndian)
     const QChar *d = text.constData();
     for (qsizetype i = 0; i < units; ++i)
         put(d[i].unicode());
-    if (oddByte)
-        *o++ = static_cast<char>(text.back().unicode() & 0xFF);
+    if (oddByte >= 0)
+        *o++ = static_cast<char>(oddByte);
     return out;
 }
 
-QString decodeUtf16(const QByteArray &bytes, bool bigEndian)
+// The odd last byte of a file of odd length is kept apart, in *oddByte: as a character it could
+// not be told from one the text really holds.
+QString decodeUtf16(const QByteArray &bytes, bool bigEndian, int *oddByte)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
@@ -237,8 +235,7 @@ QString decodeUtf16(const QByteArray &bytes, bool bigEndian)
     qsizetype i = 2; // after the byte-order mark
     for (; i + 1 < n; i += 2)
         *o++ = QChar(static_cast<char16_t>(bigEndian ? (p[i] << 8) | p[i + 1] : p[i] | (p[i + 1] << 8)));
-    if (i < n)
-        *o++ = placeholderFor(p[i]);
+    *oddByte = i < n ? p[i] : -1;
     out.truncate(o - out.constData());
     return out;
 }
@@ -329,9 +326,9 @@ QByteArray encodeText(const QString &text, TextEncoding wanted, TextEncoding *us
     case TextEncoding::Utf8:
         return mark + text.toUtf8();
     case TextEncoding::Utf16Le:
-        return encodeUtf16(text, false);
+        return encodeUtf16(text, false, encoding.oddByte);
     case TextEncoding::Utf16Be:
-        return encodeUtf16(text, true);
+        return encodeUtf16(text, true, encoding.oddByte);
     }
     return {};
 }
@@ -352,6 +349,15 @@ bool isWellFormedUtf8(const QByteArray &bytes)
     return checkUtf8(bytes.constData(), bytes.size(), &nonAscii);
 }
 
+namespace {
+// Well-formed UTF-8 as it is: QString::fromUtf8 would drop a second byte-order mark.
+QString utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+} // namespace
+
 QString decodeText(const QByteArray &bytes, TextEncoding *found)
 {
     TextEncoding encoding;
@@ -359,21 +365,21 @@ QString decodeText(const QByteArray &bytes, TextEncoding *found)
     bool nonAscii = false;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         const bool bigEndian = bytes.startsWith("\xFE\xFF");
-        encoding = {bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, true};
-        text = decodeUtf16(bytes, bigEndian);
+        encoding = {bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, true, -1};
+        text = decodeUtf16(bytes, bigEndian, &encoding.oddByte);
     } else if (hasUtf8Bom(bytes)) {
         const QByteArray body = QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3);
         if (checkUtf8(body.constData(), body.size(), &nonAscii)) {
-            encoding = {TextEncoding::Utf8, true};
-            text = QString::fromUtf8(body);
+            encoding = {TextEncoding::Utf8, true, -1};
+            text = utf8Text(body);
         } else {
-            encoding = {TextEncoding::Cp932, true};
+            encoding = {TextEncoding::Cp932, true, -1};
             text = fromCp932(body);
         }
     } else if (checkUtf8(bytes.constData(), bytes.size(), &nonAscii) && nonAscii
                && !readsBetterAsHalfWidthKatakana(bytes)) {
-        encoding = {TextEncoding::Utf8, false};
-        text = QString::fromUtf8(bytes);
+        encoding = {TextEncoding::Utf8, false, -1};
+        text = utf8Text(bytes);
     } else {
         text = fromCp932(bytes);
     }

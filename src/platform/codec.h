@@ -14,6 +14,10 @@
 // Written as CP932 a placeholder is its byte again. Anywhere else (a UTF-8 or UTF-16 file, RTF
 // as \uN, the clipboard) it stays the character it is, so nothing is ever made invalid there
 // and a copy keeps its byte until it is written as CP932 again.
+//
+// The one change a CP932 round trip can make: a character CP932 has two codes for (the
+// NEC-selected IBM extension rows ED-EE, IBM duplicates of NEC row 13) comes back in the form
+// Windows writes it, as Unicode cannot tell the two apart.
 namespace codec {
 
 inline constexpr char16_t kPlaceholderBase = 0xF700;
@@ -51,11 +55,13 @@ struct TextEncoding {
     enum Charset { Cp932, Utf8, Utf16Le, Utf16Be };
     Charset charset = Cp932;
     bool byteOrderMark = false; // with CP932: a stray UTF-8 mark before a Shift_JIS body, kept
+    // UTF-16 of odd length: its last byte, which is no character, written back after the text.
+    int oddByte = -1;
     bool operator==(const TextEncoding &) const = default;
 };
 // A new text file, and the one a file falls back to when its own cannot hold a character.
-inline constexpr TextEncoding kNewTextEncoding{TextEncoding::Cp932, false};
-inline constexpr TextEncoding kFallbackEncoding{TextEncoding::Utf8, true};
+inline constexpr TextEncoding kNewTextEncoding{TextEncoding::Cp932, false, -1};
+inline constexpr TextEncoding kFallbackEncoding{TextEncoding::Utf8, true, -1};
 
 // One rule for every text file written: the wanted encoding when it can hold everything, else
 // UTF-8 with a byte-order mark.

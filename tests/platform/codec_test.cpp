@@ -93,10 +93,12 @@ TEST(Codec, TextWrittenBackInItsEncodingKeepsEveryByte)
         {"a lead byte cut off at the end", "\x93\xfa\x96"},
         {"UTF-8", "\xE8\xA1\xA8 \xC3\xA9 \xF0\x9F\x98\x80 \xC2\xA0"},
         {"UTF-8 with BOM", "\xEF\xBB\xBF\xE8\xA1\xA8\r\n"},
+        {"UTF-8 with two marks", "\xEF\xBB\xBF\xEF\xBB\xBF\xE8\xA1\xA8"},
         {"BOM before Shift_JIS", "\xEF\xBB\xBF\x95\x5C\x80"},
         {"UTF-16LE", QByteArray("\xFF\xFE\x68\x88\x3D\xD8\x00\xDE\x0D\x00\x0A\x00", 12)},
         {"UTF-16BE", QByteArray("\xFE\xFF\x88\x68\x00\x62", 6)},
         {"UTF-16 with a lone surrogate and an odd byte", QByteArray("\xFF\xFE\x00\xD8\x41\x00\x42", 7)},
+        {"UTF-16 ending in a private-use character", QByteArray("\xFF\xFE\x41\xF7", 4)},
         {"ﾃｽ OK", "\xC3\xBD OK"},
     };
     for (const auto &c : cases) {
@@ -107,6 +109,15 @@ TEST(Codec, TextWrittenBackInItsEncodingKeepsEveryByte)
         EXPECT_EQ(codec::encodeText(text, found, &used).toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
         EXPECT_EQ(used, found);
     }
+}
+
+TEST(Codec, SecondFormsComeBackAsWindowsWritesThem)
+{
+    // ⅰ and 纊 from the NEC-selected rows, ㈱ from the IBM rows: the same characters as FA40,
+    // FA5C and 878A, which is what Windows writes for them.
+    const QString text = codec::decodeText(QByteArray("\xEE\xEF\xED\x40\xFA\x58"));
+    EXPECT_EQ(text, QStringLiteral("ⅰ纊㈱"));
+    EXPECT_EQ(codec::encodeText(text, codec::kNewTextEncoding), QByteArray("\xFA\x40\xFA\x5C\x87\x8A"));
 }
 
 TEST(Codec, PlaceholdersAreOneByteInCp932AndCharactersElsewhere)
@@ -121,9 +132,12 @@ TEST(Codec, PlaceholdersAreOneByteInCp932AndCharactersElsewhere)
     const QByteArray utf8 = codec::encodeText(text + QStringLiteral("😀"), codec::kNewTextEncoding, &used);
     EXPECT_EQ(used, codec::kFallbackEncoding);
     EXPECT_EQ(codec::decodeText(utf8), text + QStringLiteral("😀"));
-    // UTF-16 writes a placeholder as its byte only where the file's odd byte was, at the end.
+    // In UTF-16 it is a character; the odd last byte of a UTF-16 file is kept apart instead.
     const QString inside = QStringLiteral("\uF780x");
     EXPECT_EQ(codec::encodeText(inside, {codec::TextEncoding::Utf16Le, true}), QByteArray("\xFF\xFE\x80\xF7x\0", 6));
+    codec::TextEncoding odd;
+    EXPECT_EQ(codec::decodeText(QByteArray("\xFF\xFEx\0y", 5), &odd), QStringLiteral("x"));
+    EXPECT_EQ(odd.oddByte, 'y');
 }
 
 TEST(Codec, TruncateNeverSplitsACharacter)
