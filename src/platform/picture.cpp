@@ -17,9 +17,9 @@ constexpr qint64 kMaxMetafileBytes = 64LL * 1024 * 1024;
 // An icon file lists its images; a picture control shows the one nearest the standard icon size.
 constexpr int kMaxIconEntries = 64;
 constexpr int kIconSize = 32;
-// The most one decoded picture may take, in MB. Qt's own default (256 MB for everything it
-// decodes at once, less in older releases) refuses photos a slide show may well hold, such as a
-// 5900 x 5900 scan; the limit still keeps a hostile header from taking all memory.
+// The most one decoded picture may take, in MB. Qt's own default (128 MB in Debian 12's Qt)
+// refuses photos a slide show may well hold, such as a 5900 x 5900 scan; the limit still keeps
+// a hostile header from taking all memory.
 constexpr int kMaxPictureMegabytes = 512;
 
 [[noreturn]] void cannotOpen(const QString &path)
