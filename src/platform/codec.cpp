@@ -3,6 +3,7 @@
 #include "platform/iconvconverter.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 #include <vector>
 
@@ -73,7 +74,10 @@ quint16 codeOf(char32_t cp)
 
 } // namespace
 
-QByteArray toCp932(const QString &text, bool *ok)
+namespace {
+// With placeholders, each is written as the byte it stands for; without, it is a character
+// CP932 cannot hold.
+QByteArray encodeCp932(const QString &text, bool placeholders, bool *ok)
 {
     // Written through a pointer into a buffer of the largest size (two bytes per UTF-16 unit):
     // appending byte by byte costs a call each, which shows on megabyte documents.
@@ -86,6 +90,10 @@ QByteArray toCp932(const QString &text, bool *ok)
         char32_t cp = d[i].unicode();
         if (cp < 0x80) {
             *o++ = static_cast<char>(cp);
+            continue;
+        }
+        if (placeholders && isPlaceholder(d[i])) {
+            *o++ = static_cast<char>(cp & 0xFF);
             continue;
         }
         if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
@@ -108,8 +116,14 @@ QByteArray toCp932(const QString &text, bool *ok)
         *ok = allHeld;
     return out;
 }
+} // namespace
 
-QString fromCp932(const QByteArray &bytes)
+QByteArray toCp932(const QString &text, bool *ok)
+{
+    return encodeCp932(text, false, ok);
+}
+
+QString fromCp932(const QByteArray &bytes, Undecodable undecodable)
 {
     const Tables &t = tables();
     // At most one character per byte, written through a pointer (see toCp932).
@@ -129,7 +143,7 @@ QString fromCp932(const QByteArray &bytes)
             *o++ = QChar(t.decode[c]);
             ++i;
         } else {
-            *o++ = QChar(QChar::ReplacementCharacter);
+            *o++ = undecodable == Undecodable::Placeholder ? placeholderFor(c) : QChar(QChar::ReplacementCharacter);
             ++i;
         }
     }
@@ -147,9 +161,9 @@ bool cp932CanHold(const QString &text)
 namespace {
 int codePointLength(char32_t cp)
 {
-    const quint16 code = codeOf(cp);
-    if (cp < 0x80)
+    if (cp < 0x80 || (cp <= 0xFFFF && isPlaceholder(QChar(static_cast<char16_t>(cp)))))
         return 1;
+    const quint16 code = codeOf(cp);
     return (code == 0 || code > 0xFF) ? 2 : 1;
 }
 } // namespace
@@ -179,28 +193,79 @@ QString cp932Truncate(const QString &text, int maxBytes)
     return text.left(end);
 }
 
-TextEncoding chooseWriteEncoding(const QString &text)
-{
-    return cp932CanHold(text) ? TextEncoding::Cp932 : TextEncoding::Utf8Bom;
-}
-
-QByteArray encodeForWrite(const QString &text)
-{
-    bool ok = true;
-    QByteArray bytes = toCp932(text, &ok);
-    if (ok)
-        return bytes;
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-}
 
 namespace {
-// Well-formed UTF-8 by the Unicode standard (no overlong forms, surrogates or values beyond
-// U+10FFFF). It stops at the first byte that breaks the form, which in a Shift_JIS file is
-// nearly always the first non-ASCII one, instead of decoding the whole file to find out.
-bool isWellFormedUtf8(const QByteArray &bytes, bool *nonAscii)
+
+bool canHold(const QString &text, TextEncoding encoding)
+{
+    if (encoding.charset != TextEncoding::Cp932)
+        return true; // every Unicode text, placeholders as the characters they are
+    bool ok = true;
+    encodeCp932(text, true, &ok);
+    return ok;
+}
+
+QByteArray encodeUtf16(const QString &text, bool bigEndian, int oddByte)
+{
+    const qsizetype units = text.size();
+    QByteArray out((units + 1) * 2 + (oddByte >= 0 ? 1 : 0), Qt::Uninitialized);
+    char *o = out.data();
+    const char16_t mark = 0xFEFF;
+    auto put = [&](char16_t u) {
+        *o++ = static_cast<char>(bigEndian ? u >> 8 : u & 0xFF);
+        *o++ = static_cast<char>(bigEndian ? u & 0xFF : u >> 8);
+    };
+    put(mark);
+    const QChar *d = text.constData();
+    for (qsizetype i = 0; i < units; ++i)
+        put(d[i].unicode());
+    if (oddByte >= 0)
+        *o++ = static_cast<char>(oddByte);
+    return out;
+}
+
+// The odd last byte of a file of odd length is kept apart, in *oddByte: as a character it could
+// not be told from one the text really holds.
+QString decodeUtf16(const QByteArray &bytes, bool bigEndian, int *oddByte)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto *end = p + bytes.size();
+    const qsizetype n = bytes.size();
+    QString out((n - 2) / 2 + 1, Qt::Uninitialized);
+    QChar *o = out.data();
+    qsizetype i = 2; // after the byte-order mark
+    for (; i + 1 < n; i += 2)
+        *o++ = QChar(static_cast<char16_t>(bigEndian ? (p[i] << 8) | p[i + 1] : p[i] | (p[i + 1] << 8)));
+    *oddByte = i < n ? p[i] : -1;
+    out.truncate(o - out.constData());
+    return out;
+}
+
+// A short file of half-width katakana in CP932 can also be well-formed UTF-8: ﾃｽ is C3 BD, "ý"
+// in UTF-8. Any two-byte UTF-8 sequence whose bytes both lie in A1-DF reads as two such
+// katakana. When every non-ASCII byte of a file lies there and the UTF-8 reading would hold no
+// more than four characters, it is taken for Shift_JIS, which is what a Japanese user's short
+// note most likely is. Longer stretches that still pair up as UTF-8 are improbable katakana,
+// so the UTF-8 reading wins there (accented Latin text, for one).
+bool readsBetterAsHalfWidthKatakana(const QByteArray &bytes)
+{
+    constexpr int kMaxBytes = 8;
+    int nonAscii = 0;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80)
+            continue;
+        if (c < 0xA1 || c > 0xDF || ++nonAscii > kMaxBytes)
+            return false;
+    }
+    return nonAscii > 0;
+}
+
+// Well-formed UTF-8; it stops at the first byte that breaks the form, which in a Shift_JIS file
+// is nearly always the first non-ASCII one, instead of decoding the whole file to find out.
+bool checkUtf8(const char *begin, qsizetype size, bool *nonAscii)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(begin);
+    const auto *end = p + size;
     while (p < end) {
         const unsigned char c = *p;
         if (c < 0x80) {
@@ -241,21 +306,86 @@ bool isWellFormedUtf8(const QByteArray &bytes, bool *nonAscii)
     }
     return true;
 }
+
 } // namespace
+
+TextEncoding chooseWriteEncoding(const QString &text, TextEncoding wanted)
+{
+    return canHold(text, wanted) ? wanted : kFallbackEncoding;
+}
+
+QByteArray encodeText(const QString &text, TextEncoding wanted, TextEncoding *used)
+{
+    const TextEncoding encoding = chooseWriteEncoding(text, wanted);
+    if (used)
+        *used = encoding;
+    const QByteArray mark = encoding.byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    switch (encoding.charset) {
+    case TextEncoding::Cp932:
+        return mark + encodeCp932(text, true, nullptr);
+    case TextEncoding::Utf8:
+        return mark + text.toUtf8();
+    case TextEncoding::Utf16Le:
+        return encodeUtf16(text, false, encoding.oddByte);
+    case TextEncoding::Utf16Be:
+        return encodeUtf16(text, true, encoding.oddByte);
+    }
+    return {};
+}
+
+QByteArray encodeForWrite(const QString &text)
+{
+    return encodeText(text, kNewTextEncoding);
+}
 
 bool hasUtf8Bom(const QByteArray &bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF");
 }
 
-QString decodeText(const QByteArray &bytes)
+bool isWellFormedUtf8(const QByteArray &bytes)
 {
-    if (hasUtf8Bom(bytes))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     bool nonAscii = false;
-    if (isWellFormedUtf8(bytes, &nonAscii) && nonAscii)
-        return QString::fromUtf8(bytes);
-    return fromCp932(bytes);
+    return checkUtf8(bytes.constData(), bytes.size(), &nonAscii);
+}
+
+namespace {
+// Well-formed UTF-8 as it is: QString::fromUtf8 would drop a second byte-order mark.
+QString utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+} // namespace
+
+QString decodeText(const QByteArray &bytes, TextEncoding *found)
+{
+    TextEncoding encoding;
+    QString text;
+    bool nonAscii = false;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool bigEndian = bytes.startsWith("\xFE\xFF");
+        encoding = {bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, true, -1};
+        text = decodeUtf16(bytes, bigEndian, &encoding.oddByte);
+    } else if (hasUtf8Bom(bytes)) {
+        const QByteArray body = QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3);
+        if (checkUtf8(body.constData(), body.size(), &nonAscii)) {
+            encoding = {TextEncoding::Utf8, true, -1};
+            text = utf8Text(body);
+        } else {
+            encoding = {TextEncoding::Cp932, true, -1};
+            text = fromCp932(body);
+        }
+    } else if (checkUtf8(bytes.constData(), bytes.size(), &nonAscii) && nonAscii
+               && !readsBetterAsHalfWidthKatakana(bytes)) {
+        encoding = {TextEncoding::Utf8, false, -1};
+        text = utf8Text(bytes);
+    } else {
+        text = fromCp932(bytes);
+    }
+    if (found)
+        *found = encoding;
+    return text;
 }
 
 } // namespace codec

@@ -1,6 +1,7 @@
 #include "platform/dialogservice.h"
 
 #include "platform/appwindow.h"
+#include "platform/picture.h"
 #include "platform/textutil.h"
 
 #include <QApplication>
@@ -230,9 +231,9 @@ std::optional<QString> QtDialogService::choosePicture(QWidget *owner, const QStr
     preview->setAlignment(Qt::AlignCenter);
     if (auto *layout = qobject_cast<QGridLayout *>(dialog.layout()))
         layout->addWidget(preview, 1, layout->columnCount(), 2, 1);
+    // Through the picture loader, so that metafiles show and a damaged bitmap shows nothing.
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString &path) {
-        const QPixmap pixmap(path);
-        preview->setPixmap(pixmap.isNull() ? QPixmap() : pixmap.scaled(preview->size(), Qt::KeepAspectRatio));
+        preview->setPixmap(QPixmap::fromImage(picturePreview(path, preview->size())));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

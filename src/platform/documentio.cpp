@@ -33,22 +33,32 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
-Format load(const QString &path, QTextDocument &doc)
+Format load(const QString &path, QTextDocument &doc, codec::TextEncoding *encoding)
 {
     const QByteArray bytes = readAll(path);
-    if (rtf::read(bytes, doc))
+    if (rtf::read(bytes, doc)) {
+        if (encoding)
+            *encoding = codec::kNewTextEncoding;
         return Format::Rtf;
-    setPlainText(doc, codec::decodeText(bytes));
+    }
+    setPlainText(doc, codec::decodeText(bytes, encoding));
     return Format::PlainText;
 }
 
-void save(const QString &path, const QTextDocument &doc, bool plainText)
+codec::TextEncoding save(const QString &path, const QTextDocument &doc, bool plainText, codec::TextEncoding encoding)
 {
     // Written beside the target and renamed over it, so that a failed save keeps the old file.
-    writeFileAtomically(path, plainText ? codec::encodeForWrite(plainTextFrom(doc)) : rtf::write(doc));
+    if (!plainText) {
+        writeFileAtomically(path, rtf::write(doc));
+        return encoding;
+    }
+    codec::TextEncoding used;
+    const QString text = plainTextFrom(doc, encoding.charset != codec::TextEncoding::Cp932);
+    writeFileAtomically(path, codec::encodeText(text, encoding, &used));
+    return used;
 }
 
-QString plainTextFrom(const QTextDocument &doc)
+QString plainTextFrom(const QTextDocument &doc, bool keepNoBreakSpaces)
 {
     QString out;
     out.reserve(doc.characterCount() + doc.blockCount());
@@ -61,8 +71,9 @@ QString plainTextFrom(const QTextDocument &doc)
         qsizetype copied = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = d[i].unicode();
-            if (c != QChar::LineSeparator && c != QChar::ParagraphSeparator && c != QChar::Nbsp
-                && c != QChar::ObjectReplacementCharacter && c != 0xFDD0 && c != 0xFDD1)
+            if (c != QChar::LineSeparator && c != QChar::ParagraphSeparator
+                && (c != QChar::Nbsp || keepNoBreakSpaces) && c != QChar::ObjectReplacementCharacter
+                && c != 0xFDD0 && c != 0xFDD1)
                 continue;
             out.append(d + copied, i - copied);
             copied = i + 1;

@@ -20,4 +20,10 @@ struct Picture {
 // Loads a picture file by its extension, case-insensitive: ".bmp" and ".ico" through Qt's image
 // readers, ".emf" and ".wmf" through the metafile renderer. Any other extension, a missing or
 // unreadable file and damaged content raise AppError with a message naming the file.
+// A bitmap whose pixel data is shorter than its header says is damaged; one that would take more
+// memory than a picture may is refused as too large.
 Picture loadPicture(const QString &path);
+
+// What a picture chooser shows of a file: the picture as loadPicture reads it (metafiles through
+// our renderer), shrunk to fit box; null when it cannot be loaded.
+QImage picturePreview(const QString &path, QSize box);

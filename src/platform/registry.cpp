@@ -309,13 +309,19 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
     Key *current = nullptr;
     bool seenContent = false;
 
-    auto keepAsComment = [&](const QString &text) {
-        const QString comment = QStringLiteral(";") + text;
+    auto keepLine = [&](Line line) {
+        line.isComment = true;
         if (current)
-            current->lines.push_back({true, comment, {}});
+            current->lines.push_back(std::move(line));
         else
-            doc.preamble.append(comment);
+            doc.preamble.push_back(std::move(line));
     };
+    auto keepAsComment = [&](const QString &text) {
+        keepLine({true, text.startsWith(u';') ? text : QStringLiteral(";") + text, {}, {}});
+    };
+    // Its bytes are all that is known of a line that is not UTF-8: decoding it with replacement
+    // characters and writing that back would destroy it at the first update of another value.
+    auto keepBytes = [&](const QByteArray &raw) { keepLine({true, {}, {}, raw}); };
 
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
         QByteArray raw = rawLines.at(i);
@@ -324,7 +330,7 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = utf8.decode(raw);
         if (utf8.hasError()) {
-            keepAsComment(decoded.trimmed());
+            keepBytes(raw);
             continue;
         }
         const QString line = decoded.trimmed();
@@ -336,10 +342,7 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
                 continue;
         }
         if (line.startsWith(u';')) {
-            if (current)
-                current->lines.push_back({true, line, {}});
-            else
-                doc.preamble.append(line);
+            keepAsComment(line);
             continue;
         }
         if (line.startsWith(u'[')) {
@@ -359,18 +362,26 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
         }
         // Binary data may go on over several lines, each but the last ending in '\'.
         QString joined = line;
-        QStringList physical{line};
+        QList<QByteArray> physical{raw};
         const bool binary = line.contains(QLatin1String("=hex"), Qt::CaseInsensitive);
         while (binary && joined.endsWith(u'\\') && i + 1 < rawLines.size()) {
-            const QString next = QString::fromUtf8(rawLines.at(++i)).trimmed();
-            physical.append(next);
+            QByteArray nextRaw = rawLines.at(++i);
+            if (nextRaw.endsWith('\r'))
+                nextRaw.chop(1);
+            physical.append(nextRaw);
             joined.chop(1);
-            joined += next;
+            joined += QString::fromUtf8(nextRaw).trimmed();
         }
         Value value;
         if (!current || !parseValueLine(joined, value)) {
-            for (const QString &p : physical)
-                keepAsComment(p);
+            for (const QByteArray &p : physical) {
+                QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                const QString text = check.decode(p);
+                if (check.hasError())
+                    keepBytes(p);
+                else
+                    keepAsComment(text.trimmed());
+            }
             continue;
         }
         if (Value *existing = findValue(*current, value.name)) {
@@ -386,26 +397,31 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
 
 QByteArray RegistryStore::serialize(const Document &document)
 {
-    QString out = QStringLiteral("REGEDIT4\n");
-    for (const QString &comment : document.preamble)
-        out += comment + u'\n';
+    QByteArray out("REGEDIT4\n");
+    auto comment = [&out](const Line &line) {
+        out += line.bytes.isEmpty() ? line.comment.toUtf8() : line.bytes;
+        out += '\n';
+    };
+    for (const Line &line : document.preamble)
+        comment(line);
     for (const Key &key : document.keys) {
-        out += u'\n';
-        out += u'[' + key.path + QStringLiteral("]\n");
+        out += '\n';
+        out += (u'[' + key.path + QStringLiteral("]\n")).toUtf8();
         for (const Line &line : key.lines) {
             if (line.isComment) {
-                out += line.comment + u'\n';
+                comment(line);
                 continue;
             }
             const Value &v = line.value;
-            out += v.name.isEmpty() ? QStringLiteral("@") : u'"' + escapeText(v.name) + u'"';
-            out += u'=';
-            out += v.type == Value::Type::String ? u'"' + escapeText(v.text) + u'"' : v.raw;
-            out += u'\n';
+            QString text = v.name.isEmpty() ? QStringLiteral("@") : u'"' + escapeText(v.name) + u'"';
+            text += u'=';
+            text += v.type == Value::Type::String ? u'"' + escapeText(v.text) + u'"' : v.raw;
+            text += u'\n';
+            out += text.toUtf8();
         }
     }
-    out += u'\n';
-    return out.toUtf8();
+    out += '\n';
+    return out;
 }
 
 RegistryStore::Document RegistryStore::load(bool *ok) const

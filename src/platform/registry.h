@@ -19,7 +19,8 @@
 // Several editor processes share the file. Every change re-reads it under an exclusive flock on
 // a lock file beside it, changes one thing and renames a complete new file into place, so no
 // process loses another's update and a reader (which takes no lock) never sees half a file.
-// Lines that cannot be understood are kept as comments, out of the way of the readable keys.
+// Lines that cannot be understood are kept as comments, out of the way of the readable keys; a
+// line that is not UTF-8 (a Shift_JIS value written by another tool) is kept byte for byte.
 class RegistryStore final {
 public:
     explicit RegistryStore(const QString &filePath);
@@ -62,13 +63,14 @@ public:
         bool isComment = false;
         QString comment;  // the whole line, starting with ';'
         Value value;
+        QByteArray bytes = {}; // instead of comment: a line that is not UTF-8, exactly as it was read
     };
     struct Key {
         QString path;  // full path as written, e.g. "HKEY_CURRENT_USER\\Software\\pimko"
         std::vector<Line> lines;
     };
     struct Document {
-        QStringList preamble;  // comment lines before the first key
+        std::vector<Line> preamble;  // comment lines before the first key
         std::vector<Key> keys;
     };
 

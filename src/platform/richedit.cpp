@@ -85,6 +85,47 @@ bool mergeChangesNothing(const QTextDocument *document, int start, int end, cons
     return sawCharacter;
 }
 
+// The character properties a document keeps (those the RTF writer writes) of a format that came
+// from elsewhere; anchors, backgrounds, vertical alignment and the like are left behind.
+QTextCharFormat keptCharFormat(const QTextCharFormat &from)
+{
+    QTextCharFormat out;
+    for (const int property : {int(QTextFormat::FontFamilies), int(QTextFormat::FontFamily), int(QTextFormat::FontPointSize),
+                               int(QTextFormat::FontWeight), int(QTextFormat::FontItalic), int(QTextFormat::FontUnderline),
+                               int(QTextFormat::TextUnderlineStyle), int(QTextFormat::FontStrikeOut),
+                               int(QTextFormat::FontFixedPitch), RichEdit::CharsetProperty, RichEdit::PitchProperty}) {
+        if (from.hasProperty(property))
+            out.setProperty(property, from.property(property));
+    }
+    if (from.hasProperty(QTextFormat::ForegroundBrush) && from.foreground().style() == Qt::SolidPattern)
+        out.setForeground(from.foreground().color());
+    return out;
+}
+
+// Inserts rich text from elsewhere as what the document can hold and save: its text, line
+// breaks and character formats, each of its paragraphs, list items and table cells a plain
+// paragraph; pictures and other embedded objects are left out.
+void insertKeepable(QTextCursor &cursor, const QTextDocument &source)
+{
+    bool first = true;
+    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
+        if (!first)
+            cursor.insertBlock();
+        first = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.charFormat().isImageFormat())
+                continue;
+            QString text = fragment.text();
+            text.remove(QChar(QChar::ObjectReplacementCharacter));
+            text.remove(QChar(0xFDD0)); // frame markers
+            text.remove(QChar(0xFDD1));
+            if (!text.isEmpty())
+                cursor.insertText(text, keptCharFormat(fragment.charFormat()));
+        }
+    }
+}
+
 void writeStyle(QTextCharFormat &format, int style)
 {
     format.setFontWeight(style & TextAttributes::Bold ? QFont::Bold : QFont::Normal);
@@ -203,18 +244,32 @@ QMimeData *RichEdit::createMimeDataFromSelection() const
 
 bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    return dynamic_cast<const RichEditMimeData *>(source) || QTextEdit::canInsertFromMimeData(source);
+    // A picture alone is nothing the document can keep.
+    return dynamic_cast<const RichEditMimeData *>(source) || source->hasHtml() || source->hasText();
 }
 
 void RichEdit::insertFromMimeData(const QMimeData *source)
 {
-    const auto *ours = dynamic_cast<const RichEditMimeData *>(source);
-    if (!ours || isReadOnly()) {
-        QTextEdit::insertFromMimeData(source);
+    if (isReadOnly())
+        return;
+    QTextCursor cursor = textCursor();
+    if (const auto *ours = dynamic_cast<const RichEditMimeData *>(source)) {
+        cursor.insertFragment(ours->fragment());
+    } else if (source->hasHtml()) {
+        // Only what a save keeps: what the user sees after a paste is what the file holds.
+        QTextDocument html;
+        html.setHtml(source->html());
+        cursor.beginEditBlock();
+        insertKeepable(cursor, html);
+        cursor.endEditBlock();
+    } else if (source->hasText()) {
+        QMimeData text;
+        text.setText(source->text());
+        QTextEdit::insertFromMimeData(&text);
+        return;
+    } else {
         return;
     }
-    QTextCursor cursor = textCursor();
-    cursor.insertFragment(ours->fragment());
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -277,7 +332,9 @@ void RichEdit::loadFromFile(const QString &path)
     auto loaded = std::make_unique<QTextDocument>(this);
     loaded->setDefaultFont(document()->defaultFont());
     loaded->setDefaultTextOption(document()->defaultTextOption());
-    const documentio::Format format = documentio::load(path, *loaded);
+    codec::TextEncoding encoding;
+    const documentio::Format format = documentio::load(path, *loaded, &encoding);
+    m_textEncoding = encoding;
     setDocument(loaded.release()); // the previous document, a child of this control, is deleted
     // Plain text takes the default character format; Rich Text Format brings its own, and its
     // runs without a colour are drawn in the window text colour, not the default's.
@@ -290,9 +347,9 @@ void RichEdit::loadFromFile(const QString &path)
     moveCursor(QTextCursor::Start);
 }
 
-void RichEdit::saveToFile(const QString &path) const
+void RichEdit::saveToFile(const QString &path)
 {
-    documentio::save(path, *document(), m_plainTextMode);
+    m_textEncoding = documentio::save(path, *document(), m_plainTextMode, m_textEncoding);
 }
 
 void RichEdit::keyPressEvent(QKeyEvent *event)

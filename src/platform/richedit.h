@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextEdit>
 
+#include "platform/codec.h"
 #include "platform/rtf/reader.h"
 #include <QTextFormat>
 
@@ -72,7 +73,12 @@ public:
     // Reads a file: Rich Text Format, or plain text when it is not. Raises AppError.
     void loadFromFile(const QString &path);
     // Writes Rich Text Format, or plain text in plain-text mode. Raises AppError.
-    void saveToFile(const QString &path) const;
+    void saveToFile(const QString &path);
+
+    // The encoding plain text is saved in: the one the text file was read in (a document read
+    // from RTF or never read: that of a new text file). A save that had to fall back to another
+    // encoding keeps that one from then on.
+    codec::TextEncoding textEncoding() const { return m_textEncoding; }
 
 signals:
     // Every key pressed in the control, lone modifiers included, before the control handles it.
@@ -91,4 +97,5 @@ private:
     void mergeSelFormat(const QTextCharFormat &format);
 
     bool m_plainTextMode = false;
+    codec::TextEncoding m_textEncoding = codec::kNewTextEncoding;
 };

@@ -44,9 +44,13 @@ class LineReader final {
 public:
     explicit LineReader(const QByteArray &bytes)
     {
-        m_utf8 = codec::hasUtf8Bom(bytes);
+        // A byte-order mark means UTF-8 only when the rest is UTF-8: editors that add a mark to a
+        // file they never decoded leave a Shift_JIS body behind it.
+        const bool bom = codec::hasUtf8Bom(bytes);
+        const QByteArray body = bom ? bytes.sliced(3) : bytes;
+        m_utf8 = bom && codec::isWellFormedUtf8(body);
         // Latin-1 keeps one character per byte, so the CP932 bytes are cut exactly.
-        m_data = m_utf8 ? QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3) : QString::fromLatin1(bytes);
+        m_data = m_utf8 ? QString::fromUtf8(body) : QString::fromLatin1(body);
         m_data.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }
 

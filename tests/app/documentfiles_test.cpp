@@ -100,6 +100,26 @@ TEST_F(Documents, PlainTextDocumentIsShownAsTextAndSavedBackAsRtf)
     EXPECT_TRUE(readFileBytes(path).startsWith("{\\rtf1"));
 }
 
+TEST_F(Documents, TextSavedAsTextKeepsTheEncodingItWasReadIn)
+{
+    // UTF-16 with its byte-order mark, edited and saved as text again: still UTF-16, and the
+    // Shift_JIS-only reading of it (mojibake) never happens.
+    const QString path = tempPath(QStringLiteral("utf16.txt"));
+    writeFileBytes(path, QByteArray("\xFF\xFE\x68\x88\x3A\x79\r\0\n\0", 10));
+    TQuillora &w = createWindow({path});
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("表示\n"));
+    w.Memo1->moveCursor(QTextCursor::End);
+    type(w, QStringLiteral("x"));
+    m_dialogs.answerSaveFile(FileChoice{path, 2});
+    w.SaveAs1Click();
+    EXPECT_EQ(readFileBytes(path), QByteArray("\xFF\xFE\x68\x88\x3A\x79\r\0\n\0x\0", 12));
+    // UTF-16 holds every character: the next save is UTF-16 too.
+    type(w, QStringLiteral("😀"));
+    w.Save1Click();
+    EXPECT_EQ(readFileBytes(path), QByteArray("\xFF\xFE\x68\x88\x3A\x79\r\0\n\0x\0\x3D\xD8\x00\xDE", 16));
+    EXPECT_TRUE(m_dialogs.errors().isEmpty());
+}
+
 TEST_F(Documents, MissingDocumentIsReportedAndTheWindowStaysUntitled)
 {
     TQuillora &w = createWindow({tempPath(QStringLiteral("gone.rtf"))});

@@ -55,6 +55,20 @@ TEST_F(Startup, StoredValuesAreTakenAsTheyStand)
     EXPECT_EQ(w.Memo1->selAttributes().color, QColor(Qt::black));
 }
 
+TEST_F(Startup, AFontSizeTooLargeForAnIntegerIsSavedAsTheLargestSize)
+{
+    RegistryStore store(registryPath());
+    store.writeString(kStd, QStringLiteral("FontSize"), QStringLiteral("99999999999"));
+    TQuillora &w = createWindow();
+    w.Memo1->textCursor().insertText(QStringLiteral("text"));
+    const QString path = m_dir.filePath(QStringLiteral("big.rtf"));
+    m_dialogs.answerSaveFile(FileChoice{path, 1});
+    w.SaveAs1Click();
+    const QByteArray rtf = readFileBytes(path);
+    EXPECT_TRUE(rtf.contains("\\fs3276")) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("\\fs1\\")) << rtf.toStdString();
+}
+
 TEST_F(Startup, AValueOfAnotherTypeStopsTheLoadWithTheErrorShown)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("config/pimko")));

@@ -33,8 +33,8 @@ TEST(Codec, CharactersOutsideCp932AreReportedAndCountTwo)
 
 TEST(Codec, WriteEncodingFallsBackToUtf8WithBom)
 {
-    EXPECT_EQ(codec::chooseWriteEncoding(QStringLiteral("表ソ")), codec::TextEncoding::Cp932);
-    EXPECT_EQ(codec::chooseWriteEncoding(QStringLiteral("𠮷")), codec::TextEncoding::Utf8Bom);
+    EXPECT_EQ(codec::chooseWriteEncoding(QStringLiteral("表ソ")), codec::kNewTextEncoding);
+    EXPECT_EQ(codec::chooseWriteEncoding(QStringLiteral("𠮷")), codec::kFallbackEncoding);
     const QByteArray utf8 = codec::encodeForWrite(QStringLiteral("x😀"));
     EXPECT_TRUE(codec::hasUtf8Bom(utf8));
     EXPECT_EQ(codec::decodeText(utf8), QStringLiteral("x😀"));
@@ -45,8 +45,99 @@ TEST(Codec, DecodeTextDetectsUtf8AndCp932)
     EXPECT_EQ(codec::decodeText(QByteArray("\x95\x5C\x83\x5C")), QStringLiteral("表ソ"));
     EXPECT_EQ(codec::decodeText(QStringLiteral("表ソ").toUtf8()), QStringLiteral("表ソ"));
     EXPECT_EQ(codec::decodeText(QByteArray("plain")), QStringLiteral("plain"));
-    // A broken trail byte is replaced, not dropped.
-    EXPECT_EQ(codec::fromCp932(QByteArray("a\x81")), QStringLiteral("a\uFFFD"));
+    // A byte that does not decode is kept as its placeholder, or shown as U+FFFD.
+    EXPECT_EQ(codec::fromCp932(QByteArray("a\x81")), QStringLiteral("a\uF781"));
+    EXPECT_EQ(codec::fromCp932(QByteArray("a\x81"), codec::Undecodable::Replace), QStringLiteral("a\uFFFD"));
+}
+
+TEST(Codec, DecodeTextTellsTheEncodingItFound)
+{
+    using E = codec::TextEncoding;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+        E encoding;
+    } cases[] = {
+        {"Shift_JIS", "\x95\x5C\x83\x5C", u"表ソ"_qs, {E::Cp932, false}},
+        {"ASCII", "plain", u"plain"_qs, {E::Cp932, false}},
+        {"UTF-8", "\xE8\xA1\xA8 \xC3\xA9", u"表 é"_qs, {E::Utf8, false}},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF\xE8\xA1\xA8", u"表"_qs, {E::Utf8, true}},
+        {"BOM before Shift_JIS", "\xEF\xBB\xBF\x95\x5C", u"表"_qs, {E::Cp932, true}},
+        {"UTF-16LE", QByteArray("\xFF\xFE\x68\x88\x3D\xD8\x00\xDE", 8), u"表😀"_qs, {E::Utf16Le, true}},
+        {"UTF-16BE", QByteArray("\xFE\xFF\x88\x68\x00\x0A\x00\x62", 8), u"表\nb"_qs, {E::Utf16Be, true}},
+        // Half-width katakana that happen to pair up as UTF-8 ("ý OK") in a short file.
+        {"ﾃｽ OK", "\xC3\xBD OK", u"ﾃｽ OK"_qs, {E::Cp932, false}},
+        {"ﾃｽ ﾃｽ ﾃｽ ﾃｽ", "\xC3\xBD \xC3\xBD \xC3\xBD \xC3\xBD", u"ﾃｽ ﾃｽ ﾃｽ ﾃｽ"_qs, {E::Cp932, false}},
+        // Longer, or with bytes no katakana has, it is UTF-8.
+        {"five accents", "\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9 \xC3\xA9", u"été été é"_qs, {E::Utf8, false}},
+        {"à", "\xC3\xA0 OK", u"à OK"_qs, {E::Utf8, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        codec::TextEncoding found{E::Utf16Be, false};
+        EXPECT_EQ(codec::decodeText(c.bytes, &found), c.text);
+        EXPECT_EQ(found.charset, c.encoding.charset);
+        EXPECT_EQ(found.byteOrderMark, c.encoding.byteOrderMark);
+    }
+}
+
+TEST(Codec, TextWrittenBackInItsEncodingKeepsEveryByte)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea \xb6\xc0\r\n\x95\x5C"},
+        {"bytes that are not CP932", "a\x80 b\xA0 c\xFD\xFE\xFF d\x85\x40 e\x81"},
+        {"a lead byte cut off at the end", "\x93\xfa\x96"},
+        {"UTF-8", "\xE8\xA1\xA8 \xC3\xA9 \xF0\x9F\x98\x80 \xC2\xA0"},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF\xE8\xA1\xA8\r\n"},
+        {"UTF-8 with two marks", "\xEF\xBB\xBF\xEF\xBB\xBF\xE8\xA1\xA8"},
+        {"BOM before Shift_JIS", "\xEF\xBB\xBF\x95\x5C\x80"},
+        {"UTF-16LE", QByteArray("\xFF\xFE\x68\x88\x3D\xD8\x00\xDE\x0D\x00\x0A\x00", 12)},
+        {"UTF-16BE", QByteArray("\xFE\xFF\x88\x68\x00\x62", 6)},
+        {"UTF-16 with a lone surrogate and an odd byte", QByteArray("\xFF\xFE\x00\xD8\x41\x00\x42", 7)},
+        {"UTF-16 ending in a private-use character", QByteArray("\xFF\xFE\x41\xF7", 4)},
+        {"ﾃｽ OK", "\xC3\xBD OK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        codec::TextEncoding found;
+        const QString text = codec::decodeText(c.bytes, &found);
+        codec::TextEncoding used;
+        EXPECT_EQ(codec::encodeText(text, found, &used).toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
+        EXPECT_EQ(used, found);
+    }
+}
+
+TEST(Codec, SecondFormsComeBackAsWindowsWritesThem)
+{
+    // ⅰ and 纊 from the NEC-selected rows, ㈱ from the IBM rows: the same characters as FA40,
+    // FA5C and 878A, which is what Windows writes for them.
+    const QString text = codec::decodeText(QByteArray("\xEE\xEF\xED\x40\xFA\x58"));
+    EXPECT_EQ(text, QStringLiteral("ⅰ纊㈱"));
+    EXPECT_EQ(codec::encodeText(text, codec::kNewTextEncoding), QByteArray("\xFA\x40\xFA\x5C\x87\x8A"));
+}
+
+TEST(Codec, PlaceholdersAreOneByteInCp932AndCharactersElsewhere)
+{
+    const QString text = codec::decodeText(QByteArray("\x95\x5C\x80"));
+    ASSERT_EQ(text, QStringLiteral("表\uF780"));
+    EXPECT_EQ(codec::cp932Length(text), 3);
+    EXPECT_FALSE(codec::cp932CanHold(text)); // not a CP932 character: RTF writes it as \u
+    EXPECT_EQ(codec::encodeText(text, codec::kNewTextEncoding), QByteArray("\x95\x5C\x80"));
+    // A character CP932 cannot hold moves the file to UTF-8, where the placeholder is a character.
+    codec::TextEncoding used;
+    const QByteArray utf8 = codec::encodeText(text + QStringLiteral("😀"), codec::kNewTextEncoding, &used);
+    EXPECT_EQ(used, codec::kFallbackEncoding);
+    EXPECT_EQ(codec::decodeText(utf8), text + QStringLiteral("😀"));
+    // In UTF-16 it is a character; the odd last byte of a UTF-16 file is kept apart instead.
+    const QString inside = QStringLiteral("\uF780x");
+    EXPECT_EQ(codec::encodeText(inside, {codec::TextEncoding::Utf16Le, true}), QByteArray("\xFF\xFE\x80\xF7x\0", 6));
+    codec::TextEncoding odd;
+    EXPECT_EQ(codec::decodeText(QByteArray("\xFF\xFEx\0y", 5), &odd), QStringLiteral("x"));
+    EXPECT_EQ(odd.oddByte, 'y');
 }
 
 TEST(Codec, TruncateNeverSplitsACharacter)

@@ -159,6 +159,50 @@ TEST_F(DocumentIoTest, SavesPlainTextAsUtf8WhenShiftJisCannotHoldIt)
     EXPECT_EQ(blockTexts(back), (QStringList{"顔 😀", "次"}));
 }
 
+TEST_F(DocumentIoTest, PlainTextIsSavedBackByteForByteInItsEncoding)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea\r\n\xb6\xc0\xb6\xc5\x95\x5c\r\n"},
+        {"bytes that are not CP932", "a\x80 b\xA0\r\nc\xFD d\x85\x40 end\x81"},
+        {"UTF-8 that CP932 could hold", "日本語 abc\r\né"},
+        {"UTF-8 with a no-break space", "a\xC2\xA0" "b"},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" "表\r\n"},
+        {"Shift_JIS after a stray BOM", "\xEF\xBB\xBF\x95\x5c\x80"},
+        {"UTF-16LE", QByteArray("\xFF\xFE\x68\x88\r\0\n\0b\0", 10)},
+        {"UTF-16BE with an odd last byte", QByteArray("\xFE\xFF\x88\x68\0\r\0\nb", 9)},
+        {"half-width katakana that pair up as UTF-8", "\xC3\xBD OK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(path("doc.txt"), c.bytes);
+        QTextDocument doc;
+        codec::TextEncoding encoding;
+        ASSERT_EQ(documentio::load(path("doc.txt"), doc, &encoding), documentio::Format::PlainText);
+        EXPECT_EQ(documentio::save(path("out.txt"), doc, true, encoding), encoding);
+        EXPECT_EQ(readFileBytes(path("out.txt")).toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
+    }
+}
+
+TEST_F(DocumentIoTest, ACharacterItsEncodingCannotHoldMovesTheFileToUtf8)
+{
+    writeFileBytes(path("doc.txt"), "\x95\x5c\x80");
+    QTextDocument doc;
+    codec::TextEncoding encoding;
+    documentio::load(path("doc.txt"), doc, &encoding);
+    EXPECT_EQ(encoding, codec::kNewTextEncoding);
+    QTextCursor(&doc).insertText(QStringLiteral("😀"));
+    EXPECT_EQ(documentio::save(path("doc.txt"), doc, true, encoding), codec::kFallbackEncoding);
+    // The undecodable byte stays in the text as its placeholder character, so nothing is lost.
+    EXPECT_EQ(readFileBytes(path("doc.txt")), QByteArray("\xEF\xBB\xBF") + QStringLiteral("😀表\uF780").toUtf8());
+    // A document read from RTF is a new text file when saved as text.
+    writeFileBytes(path("doc.rtf"), "{\\rtf1\\ansi\\ansicpg932 \\'95\\'5c}");
+    documentio::load(path("doc.rtf"), doc, &encoding);
+    EXPECT_EQ(encoding, codec::kNewTextEncoding);
+}
+
 TEST_F(DocumentIoTest, SavesRtfThatLoadsBack)
 {
     QTextDocument doc;

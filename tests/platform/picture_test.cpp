@@ -361,6 +361,77 @@ TEST_F(PictureTest, FailuresNameTheFile)
     expectLoadFails(write("名前 付き.wmf", QByteArray(10, '\0')));
 }
 
+TEST_F(PictureTest, BitmapCutShortInItsPixelsIsDamaged)
+{
+    // Qt would return the picture with the missing rows as whatever memory held before.
+    const struct {
+        const char *name;
+        QByteArray bmp;
+    } cases[] = {
+        {"1bit", indexedBmp(1)},
+        {"8bit", indexedBmp(8)},
+        {"24bit", trueColourBmp(24)},
+        {"24bitTopDown", trueColourBmp(24, true)},
+        {"16bit565", trueColourBmp(16, false, true)},
+        {"rle8", rleBmp(8)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NO_THROW(loadPicture(write(QStringLiteral("whole.bmp"), c.bmp)));
+        const QString cut = write(QStringLiteral("cut.bmp"), c.bmp.left(c.bmp.size() - 2));
+        try {
+            loadPicture(cut);
+            ADD_FAILURE() << "loaded";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("壊れている"))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(picturePreview(cut, QSize(120, 120)).isNull());
+    }
+    // A header naming an offset beyond the file.
+    QByteArray far = trueColourBmp(24);
+    far[10] = char(0xFF);
+    expectLoadFails(write(QStringLiteral("far.bmp"), far));
+}
+
+// A bitmap of the given size with every pixel present (all zero bits).
+static QByteArray blankBmp(int width, int height, int bits)
+{
+    const qsizetype row = (qsizetype(width) * bits + 31) / 32 * 4;
+    const QList<QRgb> colours = bits <= 8 ? QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)} : QList<QRgb>{};
+    return bmpFile(infoHeader(width, height, bits, 0, int(colours.size()), quint32(row * height)) + palette(colours),
+                   QByteArray(row * height, '\0'));
+}
+
+TEST_F(PictureTest, LargeBitmapsLoadOrAreRefusedAsTooLarge)
+{
+    // 5800 x 5800 decodes to 135 MB, more than Qt allows by default.
+    const Picture large = loadPicture(write(QStringLiteral("large.bmp"), blankBmp(5800, 5800, 16)));
+    EXPECT_EQ(large.image.size(), QSize(5800, 5800));
+    // 12000 x 12000 would take 576 MB: refused, and the message says why.
+    const QString huge = write(QStringLiteral("huge.bmp"), blankBmp(12000, 12000, 1));
+    try {
+        loadPicture(huge);
+        ADD_FAILURE() << "loaded";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().contains(huge)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("大きすぎ"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(PictureTest, PreviewShowsMetafilesThroughOurRenderer)
+{
+    for (const char *name : {"emf_rect.emf", "wmf_placeable_rect.wmf"}) {
+        SCOPED_TRACE(name);
+        const QString path = write(QLatin1String(name), readFileBytes(testDataPath(QStringLiteral("metafiles/") + QLatin1String(name))));
+        const QImage preview = picturePreview(path, QSize(48, 48));
+        ASSERT_EQ(preview.size(), QSize(48, 48));
+        EXPECT_EQ(preview.pixel(10, 10), qRgb(255, 0, 0));
+    }
+    const QImage small = picturePreview(write(QStringLiteral("small.bmp"), indexedBmp(4)), QSize(120, 120));
+    EXPECT_EQ(small.size(), QSize(kW, kH)); // not blown up
+    EXPECT_TRUE(picturePreview(m_dir.filePath(QStringLiteral("missing.emf")), QSize(120, 120)).isNull());
+}
+
 TEST(PictureFailure, MessageIsJapanese)
 {
     try {

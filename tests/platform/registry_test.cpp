@@ -239,12 +239,34 @@ TEST_F(RegistryStoreTest, DamagedLinesAreSetAsideAndReadableKeysKept)
     EXPECT_TRUE(rewritten.contains(";\"Font\"=\"unterminated\n"));
     EXPECT_TRUE(rewritten.contains(";\"FontSize\"=dword:xyz\n"));
     EXPECT_TRUE(rewritten.contains(";[-HKEY_CURRENT_USER\\Software\\gone]\n"));
+    EXPECT_TRUE(rewritten.contains("\n\xff\xfe broken utf-8\n"));
     // Parsing what was written gives back the same file: nothing drifts with every write.
     EXPECT_EQ(RegistryStore::serialize(RegistryStore::parse(rewritten)), rewritten);
     store.writeString(kStd, QStringLiteral("Font"), QStringLiteral("IPAMincho"));
     QByteArray again = fileBytes();
     again.replace("IPAMincho", "IPAGothic");
     EXPECT_EQ(again, rewritten);
+}
+
+TEST_F(RegistryStoreTest, LinesThatAreNotUtf8AreKeptByteForByte)
+{
+    // A Shift_JIS value written by another tool, and a binary value whose continuation is not
+    // UTF-8: updating another value must not turn their bytes into replacement characters.
+    const QByteArray sjis = "\"Motto\"=\"\x95\x5c\x8e\xa6\"";
+    const QByteArray blob = "\"Blob\"=hex:01,\\";
+    const QByteArray cont = "  \x83\x40";
+    writeStoreFile("REGEDIT4\r\n\x82\xa0 preamble\r\n\r\n[HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std]\r\n" + sjis
+                   + "\r\n" + blob + "\r\n" + cont + "\r\n\"BackColor\"=\"255\"\r\n");
+    RegistryStore store(storePath());
+    EXPECT_EQ(store.readString(kStd, QStringLiteral("Motto")), QString());
+    for (const char *value : {"1", "2"}) {
+        store.writeString(kStd, QStringLiteral("FontSize"), QString::fromLatin1(value));
+        const QByteArray rewritten = fileBytes();
+        EXPECT_TRUE(rewritten.contains("\n\x82\xa0 preamble\n")) << rewritten.toStdString();
+        EXPECT_TRUE(rewritten.contains("\n" + sjis + "\n")) << rewritten.toStdString();
+        EXPECT_TRUE(rewritten.contains("\n" + cont + "\n")) << rewritten.toStdString();
+        EXPECT_EQ(store.readString(kStd, QStringLiteral("BackColor")), QStringLiteral("255"));
+    }
 }
 
 TEST_F(RegistryStoreTest, UnreadableStoreIsNotOverwritten)

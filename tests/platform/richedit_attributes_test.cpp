@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -225,6 +226,52 @@ TEST_F(RichEditAttributes, PastingFromElsewhereTakesHtmlAndText)
     caret(0);
     edit.paste();
     EXPECT_TRUE(edit.toPlainText().startsWith(QStringLiteral("plainX")));
+}
+
+TEST_F(RichEditAttributes, PastedHtmlKeepsOnlyWhatASaveKeeps)
+{
+    // Pictures, lists, tables and paragraph styles from a web page or another word processor
+    // would show but be dropped by a save; text and character formats are what is pasted.
+    auto *html = new QMimeData;
+    html->setHtml(QStringLiteral("<p style='margin-left:40px; background:#ff0'>前 <b>bold</b> <img src='data:image/png;base64,"
+                                 "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=='>"
+                                 "<span style='color:#ff0000; background:#00ff00; vertical-align:super'>赤</span><br>次</p>"
+                                 "<ul><li>one</li><li>two</li></ul>"
+                                 "<table border=1><tr><td>c1</td><td>c2</td></tr></table><hr><h1>head</h1>"));
+    html->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QApplication::clipboard()->setMimeData(html);
+    edit.clear();
+    edit.paste();
+
+    const QTextDocument *doc = edit.document();
+    EXPECT_TRUE(doc->rootFrame()->childFrames().isEmpty()); // no table
+    bool sawImageOrObject = false;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.textList(), nullptr) << block.text().toStdString();
+        EXPECT_EQ(block.blockFormat().indent(), 0);
+        EXPECT_EQ(block.blockFormat().leftMargin(), 0);
+        EXPECT_FALSE(block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            sawImageOrObject |= f.isImageFormat() || it.fragment().text().contains(QChar::ObjectReplacementCharacter);
+            EXPECT_FALSE(f.hasProperty(QTextFormat::BackgroundBrush)) << it.fragment().text().toStdString();
+            EXPECT_FALSE(f.hasProperty(QTextFormat::TextVerticalAlignment)) << it.fragment().text().toStdString();
+        }
+    }
+    EXPECT_FALSE(sawImageOrObject);
+    const QString text = edit.toPlainText();
+    for (const char16_t *part : {u"前 bold ", u"赤\n次", u"one", u"two", u"c1", u"c2", u"head"})
+        EXPECT_TRUE(text.contains(QString::fromUtf16(part))) << text.toStdString();
+    const QTextCursor bold = doc->find(QStringLiteral("bold"));
+    EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+    const QTextCursor red = doc->find(QStringLiteral("赤"));
+    EXPECT_EQ(red.charFormat().foreground().color(), QColor(255, 0, 0));
+
+    // A picture alone cannot be pasted at all.
+    auto *picture = new QMimeData;
+    picture->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QApplication::clipboard()->setMimeData(picture);
+    EXPECT_FALSE(edit.canPaste());
 }
 
 } // namespace

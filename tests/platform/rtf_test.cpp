@@ -4,6 +4,8 @@
 #include "support/testdata.h"
 
 #include <QColor>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 
 namespace {
@@ -244,6 +247,24 @@ TEST(RtfWriter, WritesRunFormattingAsControlWords)
         << rtf.toStdString();
 }
 
+TEST(RtfWriter, SizesTooLargeForAnIntegerAreWrittenAsTheLargest)
+{
+    // A registry FontSize of 2147483647 reaches the document as its default size; doubling and
+    // rounding it into an integer overflowed.
+    QTextDocument doc;
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setPointSize(2147483647);
+    doc.setDefaultFont(font);
+    QTextCharFormat huge;
+    huge.setFontPointSize(1e300);
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("a"));
+    cursor.insertText(QStringLiteral("b"), huge);
+    const QByteArray rtf = rtf::write(doc);
+    EXPECT_TRUE(rtf.contains("\\f0\\fs3276 a")) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("\\fs1")) << rtf.toStdString();
+}
+
 // ---- reader: fixtures --------------------------------------------------------------------
 
 TEST(RtfReader, ReadsWordPadJapanese)
@@ -324,6 +345,84 @@ TEST(RtfReader, ReadsLibreOfficeExport)
     EXPECT_EQ(doc.lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
+TEST(RtfReader, ReadsLibreOfficeJapaneseFormatting)
+{
+    // LibreOffice gives Japanese text its face, size, weight and slant only as associated
+    // properties (\dbch\af7\afs24\ab); the Latin text beside it has its own.
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::read(readFileBytes(testDataPath("rtf/libreoffice_ja.rtf")), doc));
+    EXPECT_EQ(blockTexts(doc), QStringList(QStringLiteral("表示 ab大きい cd小さい ef")));
+    const struct {
+        const char16_t *text;
+        const char16_t *family;
+        qreal size;
+        bool bold;
+        bool italic;
+    } cases[] = {
+        {u"表示", u"ＭＳ 明朝", 12, true, false},
+        {u"ab", u"DejaVu Serif", 12, false, false},
+        {u"大きい", u"ＭＳ 明朝", 18, false, false},
+        {u"cd", u"DejaVu Serif", 12, false, false},
+        {u"小さい", u"ＭＳ ゴシック", 10.5, false, true},
+        {u"ef", u"Liberation Serif", 14, true, false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        const QTextCharFormat f = formatAt(doc, text);
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList(QString::fromUtf16(c.family)));
+        EXPECT_EQ(f.fontPointSize(), c.size);
+        EXPECT_EQ(f.fontWeight() >= QFont::DemiBold, c.bold);
+        EXPECT_EQ(f.fontItalic(), c.italic);
+    }
+    // Saved and read again, nothing of it is lost.
+    const QByteArray saved = rtf::write(doc);
+    QTextDocument back;
+    back.setDefaultFont(doc.defaultFont());
+    ASSERT_TRUE(rtf::read(saved, back));
+    EXPECT_EQ(describe(back).toStdString(), describe(doc).toStdString()) << saved.toStdString();
+}
+
+TEST(RtfReader, AssociatedPropertiesApplyToTheirKindOfCharacter)
+{
+    const QByteArray fonts = "{\\fonttbl{\\f0\\fcharset0 Latin;}{\\f1\\fcharset128 Mincho;}{\\f2\\fcharset0 Other;}}";
+    const struct {
+        const char *name;
+        QByteArray body;
+        const char16_t *needle;
+        const char *family;
+        qreal size;
+        bool bold;
+        bool italic;
+    } cases[] = {
+        {"double-byte text takes \\dbch's", "\\f0\\fs20 ab{\\dbch\\af1\\afs24\\ab\\ai\\dbch \\u26085?\\u26412?}", u"日本", "Mincho", 12, true, true},
+        {"Latin text in the same run keeps its own", "\\f0\\fs20 {\\dbch\\af1\\afs24\\ab\\dbch \\u26085?x}", u"x", "Latin", 10, false, false},
+        {"half-width katakana are double-byte text", "\\f0{\\dbch\\af1\\afs30 \\u65393?}", u"ｱ", "Mincho", 15, false, false},
+        {"\\loch's describe ASCII", "\\f1\\fs20{\\loch\\af0\\afs40\\ab\\hich\\af2\\dbch\\f1 a\\u233?}", u"a", "Latin", 20, true, false},
+        {"\\hich's describe other single-byte text", "\\f1\\fs20{\\loch\\af0\\afs40\\ab\\hich\\af2\\dbch\\f1 a\\u233?}", u"é", "Other", 10, false, false},
+        {"Word J: \\dbch then \\f is the run's own", "\\loch\\af0\\hich\\af0\\dbch\\f1\\fs20 \\'93\\'fa\\'96\\'7b", u"日本", "Mincho", 10, false, false},
+        {"after \\rtlch they describe right-to-left text", "\\f1{\\dbch\\rtlch\\ab\\afs40\\af0 \\ltrch\\dbch \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"a word before any kind names none", "\\f1{\\ab\\afs40 \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"a font missing from the table", "\\f1{\\dbch\\af9\\afs30 \\u26085?}", u"日", "Mincho", 15, false, false},
+        {"\\plain forgets them", "\\f1{\\dbch\\af0\\afs40\\ab\\plain\\f1 \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"\\ab0 \\ai0 turn them off", "\\f1\\b\\i{\\dbch\\ab0\\ai0 \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"a group ends them", "\\f1{\\dbch\\ab\\afs40}\\u26085?", u"日", "Mincho", 12, false, false},
+        // Escapes in a \dbch run whose own font is single-byte are in its double-byte font's code page.
+        {"bytes of a \\dbch run", "\\f0{\\dbch\\af1 \\'93\\'fa\\'96\\'7b}", u"日本", "Mincho", 12, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::read("{\\rtf1\\ansi\\ansicpg1252" + fonts + c.body + "}", doc));
+        const QString needle = QString::fromUtf16(c.needle);
+        const QTextCharFormat f = formatAt(doc, needle);
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList(QString::fromLatin1(c.family))) << doc.toPlainText().toStdString();
+        EXPECT_EQ(f.fontPointSize(), c.size);
+        EXPECT_EQ(f.fontWeight() >= QFont::DemiBold, c.bold);
+        EXPECT_EQ(f.fontItalic(), c.italic);
+    }
+}
+
 // ---- reader: details ---------------------------------------------------------------------
 
 TEST(RtfReader, SkipsUnicodeFallbacks)
@@ -361,7 +460,12 @@ TEST(RtfReader, DecodesEscapesByTheFontsCharacterSet)
          "\\f0\\'e9\\f1\\'83\\'5c\\'83\\\\\\f2\\'c0\\f3\\'d6\\'d0}",
          "éソソА中"},
         {"{\\rtf1\\ansi\\ansicpg932 \x83\x5c\x83\x74\x95\x5c}", "ソフ表"},  // unescaped Shift_JIS
-        {"{\\rtf1\\ansi\\ansicpg932 a\\'82}", "a\uFFFD"},
+        {"{\\rtf1\\ansi\\ansicpg932 a\\'82}", "a\uF782"},  // kept as the byte's placeholder
+        // Byte-wise writers escape a trail byte 0x5C (or a brace) after a raw lead byte; the
+        // document shows which kind of writer it came from.
+        {"{\\rtf1\\ansi\\ansicpg932 \x95\\\\\x8e\xa6}", "表示"},
+        {"{\\rtf1\\ansi\\ansicpg932 \x95\\\\\x8e\xa6\x83\\}\x83\\{x}", "表示マボx"},
+        {"{\\rtf1\\ansi\\ansicpg932 {\\b \x95\x5c}\x83\x5c\\par \x83\x5c\x8e\xa6}", "表ソ\nソ示"},
         // Code pages that do not keep ASCII as it is are not taken.
         {"{\\rtf1\\ansicpg500{\\fonttbl{\\f0\\fcharset130 J;}{\\f1\\cpg500 E;}}\\f0 a\\\\b\\f1 c\\'e9}", "a\\bcé"},
     };
@@ -498,6 +602,9 @@ TEST(RtfReader, SurvivesHostileInput)
         "{\\rtf1{\\fonttbl{\\f-1 A;}{\\f2147483647\\fcharset-9 B;}{\\f3\\fcharset999 C;}}\\f-1 x\\f2147483647\\'82\\'a0\\f3\\'82}",
         "{\\rtf1 \\'",
         "{\\rtf1 \\'8",
+        "{\\rtf1\\ansi ok\\'8}",
+        "{\\rtf1 \\'4g}",
+        "{\\rtf1\\ansicpg932 \\'8\\'82\\'a0\\'0}",
         "{\\rtf1 \\'82",
         "{\\rtf1 \\",
         "{\\rtf1 \\u",
@@ -528,6 +635,26 @@ TEST(RtfReader, SurvivesHostileInput)
     }
 }
 
+TEST(RtfReader, AnEscapeCutShortIsNoCharacter)
+{
+    // One hex digit is not a byte: taking it as one put an invisible U+0008 or U+0004 into the
+    // text, which a save then wrote out.
+    const struct {
+        const char *rtf;
+        const char *text;
+    } cases[] = {
+        {"{\\rtf1\\ansi ok\\'8}", "ok"},
+        {"{\\rtf1\\ansi ok\\'8", "ok"},
+        {"{\\rtf1 \\'4g}", "g"},
+        {"{\\rtf1 a\\'}", "a"},
+        {"{\\rtf1 a\\'xy}", "axy"},
+        {"{\\rtf1\\ansicpg932 \\'8\\'82\\'a0\\'0}", "あ"},
+        {"{\\rtf1\\ansi \\'41\\'4}", "A"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(readText(c.rtf), QString::fromUtf8(c.text)) << c.rtf;
+}
+
 TEST(RtfReader, ReadsDeeplyNestedGroupsFlat)
 {
     EXPECT_EQ(readText("{\\rtf1" + QByteArray(100000, '{') + "\\b deep" + QByteArray(100000, '}') + "}"), QStringLiteral("deep"));
@@ -546,22 +673,43 @@ QString office()
     return {};
 }
 
+// Converts input (in dir) with LibreOffice, under a profile of its own in dir, into dir/out;
+// returns the converted file's bytes.
+QByteArray convertWithLibreOffice(const QTemporaryDir &dir, const QString &input, const QString &target,
+                                  const QString &inputFilter = {})
+{
+    QStringList arguments{"--headless", "-env:UserInstallation=file://" + dir.filePath("profile")};
+    if (!inputFilter.isEmpty())
+        arguments << "--infilter=" + inputFilter;
+    arguments << "--convert-to" << target << "--outdir" << dir.filePath("out") << dir.filePath(input);
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(office(), arguments);
+    EXPECT_TRUE(process.waitForFinished(240000)) << "LibreOffice did not finish";
+    const QString extension = target.section(u':', 0, 0);
+    const QString output = dir.filePath("out/" + QFileInfo(input).completeBaseName() + u'.' + extension);
+    EXPECT_TRUE(QFile::exists(output)) << process.readAllStandardOutput().toStdString()
+                                        << process.readAllStandardError().toStdString();
+    return readFileBytes(output);
+}
+
+// Each test that starts LibreOffice says so when it runs, so that a log shows them run.
+#define REQUIRE_LIBREOFFICE()                                                                                        \
+    do {                                                                                                             \
+        if (office().isEmpty())                                                                                      \
+            GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/install-deps.sh installs it";           \
+        std::cout << "[ LibreOffice ] " << office().toStdString() << std::endl;                                      \
+    } while (false)
+
 TEST(RtfLibreOffice, ConvertsOurRtfToTheSameText)
 {
-    const QString soffice = office();
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed; the cross-check with another RTF reader is skipped";
+    REQUIRE_LIBREOFFICE();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QTextDocument doc;
     build(doc, {{{QStringLiteral("ソフト表示 ｱｲｳ "), {}, 0, true}, {QStringLiteral("😀 {x}\\y"), {}, 14}}, {{QStringLiteral("二行目")}}});
     writeFileBytes(dir.filePath("in.rtf"), rtf::write(doc));
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    process.start(soffice, {"--headless", "-env:UserInstallation=file://" + dir.filePath("profile"), "--convert-to",
-                            "txt:Text (encoded):UTF8", "--outdir", dir.path(), dir.filePath("in.rtf")});
-    ASSERT_TRUE(process.waitForFinished(240000));
-    QString text = QString::fromUtf8(readFileBytes(dir.filePath("in.txt")));
+    QString text = QString::fromUtf8(convertWithLibreOffice(dir, "in.rtf", "txt:Text (encoded):UTF8"));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -570,23 +718,66 @@ TEST(RtfLibreOffice, ConvertsOurRtfToTheSameText)
 
 TEST(RtfLibreOffice, ReadsAnRtfExportedByLibreOffice)
 {
-    const QString soffice = office();
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed; reading its live RTF export is skipped "
-                        "(tests/data/rtf/libreoffice.rtf covers its style)";
+    REQUIRE_LIBREOFFICE();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     writeFileBytes(dir.filePath("in.html"),
-                   QStringLiteral("<html><body><p>日本語 <b>太字</b> ｶﾀｶﾅ 😀</p><p>second</p></body></html>").toUtf8());
-    QProcess process;
-    process.start(soffice, {"--headless", "-env:UserInstallation=file://" + dir.filePath("profile"), "--convert-to",
-                            "rtf", "--outdir", dir.path(), dir.filePath("in.html")});
-    ASSERT_TRUE(process.waitForFinished(240000));
+                   QStringLiteral("<html><head><meta charset='utf-8'></head><body><p>日本語 <b>太字</b> ｶﾀｶﾅ 😀</p>"
+                                  "<p>second <i>斜体</i></p></body></html>")
+                       .toUtf8());
+    // Without the input filter LibreOffice takes an .html file for a web page, which it cannot
+    // save as RTF.
+    const QByteArray exported = convertWithLibreOffice(dir, "in.html", "rtf", "HTML (StarWriter)");
     QTextDocument doc;
-    ASSERT_TRUE(rtf::read(readFileBytes(dir.filePath("in.rtf")), doc));
+    ASSERT_TRUE(rtf::read(exported, doc)) << exported.left(200).toStdString();
     EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("日本語 太字 ｶﾀｶﾅ 😀"))) << doc.toPlainText().toStdString();
     EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("second")));
     EXPECT_EQ(formatAt(doc, QStringLiteral("太字")).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(doc, QStringLiteral("日本語")).fontWeight(), QFont::Normal);
+    EXPECT_TRUE(formatAt(doc, QStringLiteral("斜体")).fontItalic());
+}
+
+TEST(RtfLibreOffice, JapaneseFormattingSurvivesARoundTripThroughLibreOffice)
+{
+    // Saved here, opened and saved again by LibreOffice, which writes the formatting of Japanese
+    // text as associated properties only.
+    REQUIRE_LIBREOFFICE();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTextDocument doc;
+    build(doc, {{{QStringLiteral("表示"), QStringLiteral("ＭＳ 明朝"), 12, true},
+                 {QStringLiteral("大きい"), QStringLiteral("ＭＳ 明朝"), 18},
+                 {QStringLiteral("小さい"), QStringLiteral("ＭＳ ゴシック"), 10.5, false, true},
+                 {QStringLiteral("Latin"), QStringLiteral("Arial"), 14, true, true, true, false, QColor(255, 0, 0)}}});
+    writeFileBytes(dir.filePath("in.rtf"), rtf::write(doc));
+    const QByteArray exported = convertWithLibreOffice(dir, "in.rtf", "rtf");
+    ASSERT_TRUE(exported.contains("LibreOffice")) << exported.left(300).toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(rtf::read(exported, back));
+    EXPECT_EQ(blockTexts(back).value(0), QStringLiteral("表示大きい小さいLatin"));
+    const struct {
+        const char16_t *text;
+        qreal size;
+        bool bold;
+        bool italic;
+    } cases[] = {
+        {u"表示", 12, true, false},
+        {u"大きい", 18, false, false},
+        {u"小さい", 10.5, false, true},
+        {u"Latin", 14, true, true},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        const QTextCharFormat f = formatAt(back, text);
+        EXPECT_EQ(f.fontPointSize(), c.size);
+        EXPECT_EQ(f.fontWeight() >= QFont::DemiBold, c.bold);
+        EXPECT_EQ(f.fontItalic(), c.italic);
+    }
+    const QTextCharFormat latin = formatAt(back, QStringLiteral("Latin"));
+    EXPECT_EQ(latin.fontFamilies().toStringList(), QStringList(QStringLiteral("Arial")));
+    EXPECT_TRUE(latin.fontUnderline());
+    EXPECT_EQ(latin.foreground().color(), QColor(255, 0, 0));
 }
 
 } // namespace

@@ -536,6 +536,25 @@ TEST(SettingsFile, Utf8FileLimitsCountShiftJisBytes)
     EXPECT_TRUE(c.ToolBar3);
 }
 
+TEST(SettingsFile, ByteOrderMarkBeforeAShiftJisBodyIsReadAsShiftJis)
+{
+    // An editor that added a mark to a file it never decoded: the motto is Shift_JIS, not
+    // U+FFFD, and writing the settings back keeps it (and a byte that is not CP932) as it was.
+    QList<QByteArray> lines = fixtureLines();
+    lines[16] = QByteArray("\x95\x5c\x8e\xa6 \x80");
+    QByteArray body;
+    for (const QByteArray &l : lines)
+        body += l + "\r\n";
+    const SettingsFileContent c = parseSettingsFile("\xEF\xBB\xBF" + body);
+    EXPECT_EQ(c.SaverWord, QStringLiteral("表示 \uF780"));
+    EXPECT_TRUE(c.ToolBar3);
+
+    DocumentSettings r = defaultSettings();
+    RecordingWindow window(r);
+    applySettingsFile(c, r, window);
+    EXPECT_TRUE(composeSettingsFile(r, kStartBounds).contains("\r\n\x95\x5c\x8e\xa6 \x80\r\n103\r\n"));
+}
+
 TEST(SettingsFile, LongLineIsSplitAndShiftsLaterLines)
 {
     // Line 8 "1234567890" is taken as "123456789" (text without its last byte) and "0".

@@ -31,7 +31,7 @@ void decodeAnsiText(const QByteArray &bytes, int charSet, const QList<double> &d
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     for (qsizetype i = 0; i < bytes.size();) {
         const qsizetype length = japanese && isCp932Lead(data[i]) && i + 1 < bytes.size() ? 2 : 1;
-        const QString part = japanese ? codec::fromCp932(bytes.mid(i, length)) : QString(cp1252(data[i]));
+        const QString part = japanese ? codec::fromCp932(bytes.mid(i, length), codec::Undecodable::Replace) : QString(cp1252(data[i]));
         if (withDx) {
             // A double-byte character advances by both of its bytes' advances.
             if (part.size() == 1) {

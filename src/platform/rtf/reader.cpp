@@ -15,6 +15,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -168,6 +169,20 @@ struct TextSink {
 enum class Dest : uint8_t { Text, FontTable, ColorTable, UprAnsi };
 enum class Align : uint8_t { Left, Center, Right, Justify };
 
+// The kinds of character that associated properties tell apart: low ASCII (\loch), other
+// single-byte text (\hich) and double-byte, that is East Asian, text (\dbch).
+enum class CharKind : uint8_t { Loch, Hich, Dbch };
+inline constexpr int kCharKinds = 3;
+
+// What \af \afs \ab \ai give one kind of character; unset (-1) falls back to the run's own.
+struct Associated {
+    int font = -1;
+    int halfPoints = -1;
+    int8_t bold = -1;
+    int8_t italic = -1;
+    bool operator==(const Associated &) const = default;
+};
+
 struct CharProps {
     int font = -1;  // -1: the default font (\deff)
     int halfPoints = kDefaultHalfPoints;
@@ -176,8 +191,38 @@ struct CharProps {
     bool italic = false;
     bool underline = false;
     bool strike = false;
+    // The kind the last \loch \hich \dbch named, which the associated words that follow
+    // describe; none after \rtlch \ltrch, whose associated words describe right-to-left text.
+    std::optional<CharKind> kind;
+    std::array<Associated, kCharKinds> associated;
     bool operator==(const CharProps &) const = default;
 };
+
+bool hasAssociated(const CharProps &p)
+{
+    for (const Associated &a : p.associated) {
+        if (!(a == Associated()))
+            return true;
+    }
+    return false;
+}
+
+// East Asian scripts and the full- and half-width forms, as a Japanese word processor sets them
+// in its Asian font: Hangul Jamo, CJK radicals to Yi, Hangul syllables, compatibility
+// ideographs and forms, and the supplementary ideograph planes.
+bool isEastAsian(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xA960 && c <= 0xA97F)
+           || (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
+           || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+CharKind kindOf(char32_t c)
+{
+    if (c < 0x80)
+        return CharKind::Loch;
+    return isEastAsian(c) ? CharKind::Dbch : CharKind::Hich;
+}
 
 struct CharPropsHash {
     size_t operator()(const CharProps &p) const noexcept
@@ -204,6 +249,7 @@ struct Font {
 
 enum class Kw : uint8_t {
     Skip, Fonttbl, Colortbl, Upr, Ud,
+    Loch, Hich, Dbch, Rtlch, Ltrch, Af, Afs, Ab, Ai,
     Ansi, Mac, Pc, Pca, Ansicpg, Deff, Uc, U, Bin,
     F, Fcharset, Cpg, Red, Green, Blue,
     Plain, B, I, Ul, UlKind, Ulnone, Strike, Striked, Fs, Cf,
@@ -223,6 +269,8 @@ const std::unordered_map<std::string_view, Kw> &keywords()
             {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue},
             {"plain", Kw::Plain}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul}, {"ulnone", Kw::Ulnone},
             {"strike", Kw::Strike}, {"striked", Kw::Striked}, {"fs", Kw::Fs}, {"cf", Kw::Cf},
+            {"loch", Kw::Loch}, {"hich", Kw::Hich}, {"dbch", Kw::Dbch}, {"rtlch", Kw::Rtlch}, {"ltrch", Kw::Ltrch},
+            {"af", Kw::Af}, {"afs", Kw::Afs}, {"ab", Kw::Ab}, {"ai", Kw::Ai},
             {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj}, {"qd", Kw::Qj},
             {"par", Kw::Par}, {"sect", Kw::Par}, {"page", Kw::Par}, {"row", Kw::Par},
             {"line", Kw::Line}, {"lbr", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Cell}, {"nestcell", Kw::Cell},
@@ -252,10 +300,48 @@ const std::unordered_map<std::string_view, Kw> &keywords()
     return table;
 }
 
+bool isAsciiLetterByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Raw Shift_JIS in RTF comes in two styles where a trail byte is 0x5C, '{' or '}'. Japanese
+// writers put the pair raw (表 is 95 5C, and a \par or } after it is RTF); writers that escape
+// byte by byte write 95 \\ (and 83 \} for マ). Only the text around such bytes tells them apart:
+// a raw 0x5C trail followed by ordinary text is raw writing; an escaped one followed by what
+// could not follow a backslash in RTF (95 5C 5C 8E A6, 表示) is byte-wise escaping.
+bool escapesTrailBytes(const QByteArray &data)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    int raw = 0;
+    int escaped = 0;
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        if (!isLeadByte(932, p[i]))
+            continue;
+        if (p[i + 1] != '\\') {
+            if (isTrailByte(p[i + 1]))
+                ++i;
+            continue;
+        }
+        const unsigned char next = p[i + 2];
+        if (next == '\\') {
+            const unsigned char after = i + 3 < n ? p[i + 3] : ' ';
+            if (!isAsciiLetterByte(after) && !std::strchr("\\{}'*~-_:|\r\n", after))
+                ++escaped;
+        } else if (next != '{' && next != '}' && next != '\'' && !isAsciiLetterByte(next)) {
+            ++raw;
+        }
+        ++i;
+    }
+    return escaped > raw;
+}
+
 class Reader final {
 public:
     Reader(const QByteArray &data, QTextCursor &cursor)
-        : m_p(reinterpret_cast<const unsigned char *>(data.constData())), m_end(m_p + data.size()), m_cursor(cursor)
+        : m_p(reinterpret_cast<const unsigned char *>(data.constData())), m_end(m_p + data.size()), m_cursor(cursor),
+          m_escapedTrailBytes(escapesTrailBytes(data))
     {
         m_stack.reserve(64);
     }
@@ -460,10 +546,12 @@ private:
                 value = value * 16 + hexValue(*m_p++);
                 ++digits;
             }
-            if (digits > 0)
+            // An escape cut short (\'8 at the end, \'4g) is no byte at all: taking its one digit
+            // as a value would put an invisible control character into the text.
+            if (digits == 2) {
                 textByte(static_cast<unsigned char>(value), true);
-            if (digits == 2)
                 moreHexBytes();
+            }
             return;
         }
         if (m_skipFallback > 0) {
@@ -581,7 +669,30 @@ private:
             ch.strike = !hasParam || p != 0;
             break;
         case Kw::Fs:
-            ch.halfPoints = p <= 0 ? kDefaultHalfPoints : qMin(p, kMaxHalfPoints);
+            ch.halfPoints = halfPointsOf(p);
+            break;
+        case Kw::Loch: ch.kind = CharKind::Loch; break;
+        case Kw::Hich: ch.kind = CharKind::Hich; break;
+        case Kw::Dbch: ch.kind = CharKind::Dbch; break;
+        case Kw::Rtlch:
+        case Kw::Ltrch:
+            ch.kind.reset();
+            break;
+        case Kw::Af:
+            if (ch.kind)
+                ch.associated[static_cast<size_t>(*ch.kind)].font = qMax(0, p);
+            break;
+        case Kw::Afs:
+            if (ch.kind)
+                ch.associated[static_cast<size_t>(*ch.kind)].halfPoints = halfPointsOf(p);
+            break;
+        case Kw::Ab:
+            if (ch.kind)
+                ch.associated[static_cast<size_t>(*ch.kind)].bold = !hasParam || p != 0;
+            break;
+        case Kw::Ai:
+            if (ch.kind)
+                ch.associated[static_cast<size_t>(*ch.kind)].italic = !hasParam || p != 0;
             break;
         case Kw::Cf:
             ch.color = qMax(0, p);
@@ -614,6 +725,8 @@ private:
         }
     }
 
+    static int halfPointsOf(int p) { return p <= 0 ? kDefaultHalfPoints : qMin(p, kMaxHalfPoints); }
+
     // A stretch of literal bytes up to the next character with a meaning of its own.
     void plainBytes()
     {
@@ -626,7 +739,7 @@ private:
                 textByte(c);
             return;
         }
-        const int codePage = currentCodePage();
+        const int codePage = codePageOfRun(m_st.chars);
         const bool multiByte = isMultiByte(codePage);
         const unsigned char *start = m_p;
         while (m_p < m_end) {
@@ -634,8 +747,12 @@ private:
             if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 0)
                 break;
             // Some writers put Shift_JIS bytes in the stream unescaped; the second byte of such
-            // a character may be a backslash or a brace.
-            if (multiByte && isLeadByte(codePage, c) && m_p + 1 < m_end && isTrailByte(m_p[1]))
+            // a character may be a backslash or a brace. In a document that escapes such a byte
+            // (\\ \{ \}) the escape is left to be read as one, and its byte joins the lead byte
+            // in the run's bytes.
+            if (multiByte && isLeadByte(codePage, c) && m_p + 1 < m_end && isTrailByte(m_p[1])
+                && !(m_escapedTrailBytes && m_p[1] == '\\' && m_p + 2 < m_end
+                     && (m_p[2] == '\\' || m_p[2] == '{' || m_p[2] == '}')))
                 ++m_p;
             ++m_p;
         }
@@ -650,7 +767,18 @@ private:
         const auto found = m_fonts.constFind(index < 0 ? m_defaultFont : index);
         return found == m_fonts.constEnd() || found->codePage == 0 ? m_ansiCodePage : found->codePage;
     }
-    int currentCodePage() const { return codePageOfFont(m_st.chars.font); }
+    // Bytes are in the code page of the run's font, or in a run named double-byte (\dbch) whose
+    // own font is single-byte, in that of its associated double-byte font.
+    int codePageOfRun(const CharProps &props) const
+    {
+        const int own = codePageOfFont(props.font);
+        if (props.kind == CharKind::Dbch && !isMultiByte(own)) {
+            const int font = props.associated[static_cast<size_t>(CharKind::Dbch)].font;
+            if (font >= 0 && m_fonts.contains(font) && isMultiByte(codePageOfFont(font)))
+                return codePageOfFont(font);
+        }
+        return own;
+    }
     bool fontNameHasRoom() const
     {
         return static_cast<qsizetype>(m_fontName.bytes.size()) + m_fontName.text.size() < kMaxFontNameBytes;
@@ -692,7 +820,7 @@ private:
         switch (m_st.dest) {
         case Dest::Text:
             beginText();
-            m_run.flushBytes(codePageOfFont(m_runProps.font));
+            m_run.flushBytes(codePageOfRun(m_runProps));
             m_run.text += c;
             break;
         case Dest::FontTable:
@@ -729,14 +857,56 @@ private:
 
     void flushRun()
     {
-        m_run.flushBytes(codePageOfFont(m_runProps.font));
+        m_run.flushBytes(codePageOfRun(m_runProps));
         if (m_run.text.isEmpty())
             return;
         // Characters the document reserves for itself (object anchors) are not text.
         m_run.text.remove(QChar(0));
         m_run.text.remove(QChar(QChar::ObjectReplacementCharacter));
-        m_cursor.insertText(m_run.text, formatFor(m_runProps));
+        if (hasAssociated(m_runProps))
+            insertByKind(m_run.text, m_runProps);
+        else
+            m_cursor.insertText(m_run.text, formatFor(m_runProps));
         m_run.text.clear();
+    }
+
+    // A run with associated properties: each stretch of one kind of character takes what is
+    // associated with that kind (LibreOffice gives Japanese text its face, size and weight only
+    // this way), and the run's own properties where nothing is.
+    void insertByKind(const QString &text, const CharProps &props)
+    {
+        qsizetype start = 0;
+        std::optional<CharKind> current;
+        for (qsizetype i = 0; i < text.size();) {
+            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+            const CharKind kind = kindOf(c);
+            if (current && kind != *current) {
+                m_cursor.insertText(text.mid(start, i - start), formatFor(propsFor(props, *current)));
+                start = i;
+            }
+            current = kind;
+            i += pair ? 2 : 1;
+        }
+        if (current)
+            m_cursor.insertText(text.mid(start), formatFor(propsFor(props, *current)));
+    }
+
+    CharProps propsFor(const CharProps &props, CharKind kind) const
+    {
+        CharProps out = props;
+        out.kind.reset();
+        out.associated = {};
+        const Associated &a = props.associated[static_cast<size_t>(kind)];
+        if (a.font >= 0 && m_fonts.contains(a.font))
+            out.font = a.font; // a font missing from the table names nothing
+        if (a.halfPoints > 0)
+            out.halfPoints = a.halfPoints;
+        if (a.bold >= 0)
+            out.bold = a.bold != 0;
+        if (a.italic >= 0)
+            out.italic = a.italic != 0;
+        return out;
     }
 
     const QTextCharFormat &formatFor(const CharProps &props)
@@ -861,6 +1031,7 @@ private:
     const unsigned char *m_p;
     const unsigned char *m_end;
     QTextCursor &m_cursor;
+    const bool m_escapedTrailBytes;
 
     std::vector<GroupState> m_stack;
     GroupState m_st;

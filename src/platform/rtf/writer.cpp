@@ -20,6 +20,13 @@ constexpr int kShiftJisCharset = 128;
 constexpr int kMaxHalfPoints = 3276;
 constexpr char kHex[] = "0123456789abcdef";
 
+// Bounded before rounding: a size from outside (a registry value of 2147483647 points) would
+// overflow the integer it is rounded into.
+int halfPointsOf(qreal points)
+{
+    return qRound(qBound<qreal>(0.5, points, kMaxHalfPoints / 2.0) * 2);
+}
+
 bool isCp932Lead(unsigned char c)
 {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -193,7 +200,7 @@ public:
         const QFont font = doc.defaultFont();
         m_defaultFamily = font.family();
         if (font.pointSizeF() > 0)
-            m_defaultHalfPoints = qBound(1, qRound(font.pointSizeF() * 2), kMaxHalfPoints);
+            m_defaultHalfPoints = halfPointsOf(font.pointSizeF());
         fontIndex(m_defaultFamily, kShiftJisCharset); // \f0, the \deff font
     }
 
@@ -283,7 +290,7 @@ private:
         props.font = fontIndex(family, charset);
         props.cp932 = charset == kShiftJisCharset;
         props.halfPoints = format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0
-                               ? qBound(1, qRound(format.fontPointSize() * 2), kMaxHalfPoints)
+                               ? halfPointsOf(format.fontPointSize())
                                : m_defaultHalfPoints;
         props.bold = format.fontWeight() >= QFont::DemiBold;
         props.italic = format.fontItalic();
