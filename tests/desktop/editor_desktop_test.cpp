@@ -275,7 +275,7 @@ TEST_F(EditorOnDesktop, ExitWithTheHelpViewerOpenEndsTheProcess)
     ASSERT_NE(window, 0ul);
     activate(window);
     keys({QStringLiteral("alt+h"), QStringLiteral("Return")});
-    ASSERT_NE(editorWindow(QStringLiteral("Quill2.HLP")), 0ul);
+    ASSERT_NE(editorWindow(QStringLiteral("ヘルプ")), 0ul);
     exitByMenu(window);
     EXPECT_TRUE(finishes(editor)) << "the editor's process is still running";
 }
