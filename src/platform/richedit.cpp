@@ -3,6 +3,8 @@
 #include "platform/documentio.h"
 
 #include <QApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -298,5 +300,39 @@ void RichEdit::saveToFile(const QString &path) const
 void RichEdit::keyPressEvent(QKeyEvent *event)
 {
     emit keyDown(event);
+    // A key that the input method passes on while it composes is no part of the composition. An
+    // edit it makes elsewhere in the document would leave the composition drawn at a place its
+    // text no longer has: the composition goes into the document first.
+    if (composing()
+        && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
+            || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)))
+        commitComposition();
     QTextEdit::keyPressEvent(event);
+}
+
+void RichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    // An event that leaves an empty composition empty comes from a focus change, not from a key.
+    const bool changes = !event->commitString().isEmpty() || event->replacementLength() != 0
+        || !event->preeditString().isEmpty() || composing();
+    m_preedit = event->preeditString();
+    if (changes)
+        emit inputMethodKey();
+    QTextEdit::inputMethodEvent(event);
+}
+
+void RichEdit::commitComposition()
+{
+    if (!composing())
+        return;
+    // The input method commits into the focus object, and then forgets its composition.
+    if (hasFocus())
+        QGuiApplication::inputMethod()->commit();
+    if (composing()) {
+        // No input method took its composition back (none runs here): commit what is shown.
+        QInputMethodEvent commit;
+        commit.setCommitString(m_preedit);
+        QCoreApplication::sendEvent(this, &commit);
+        QGuiApplication::inputMethod()->reset();
+    }
 }

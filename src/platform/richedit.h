@@ -7,6 +7,7 @@
 #include "platform/rtf/reader.h"
 #include <QTextFormat>
 
+class QInputMethodEvent;
 class QKeyEvent;
 
 // The character format of a selection as one value: face, whole points, style set, colour,
@@ -69,6 +70,12 @@ public:
     QColor backgroundColor() const;
     void setBackgroundColor(const QColor &color);
 
+    // Whether an input method is composing text in the control (shown, not yet in the document).
+    bool composing() const { return !m_preedit.isEmpty(); }
+    // Puts an open composition into the document as it stands, so that an edit made now finds the
+    // text where it is drawn. The input method is asked first, so it forgets the composition too.
+    void commitComposition();
+
     // Reads a file: Rich Text Format, or plain text when it is not. Raises AppError.
     void loadFromFile(const QString &path);
     // Writes Rich Text Format, or plain text in plain-text mode. Raises AppError.
@@ -77,9 +84,13 @@ public:
 signals:
     // Every key pressed in the control, lone modifiers included, before the control handles it.
     void keyDown(QKeyEvent *event);
+    // Every key the input method took: a composition begun, changed, committed or cancelled.
+    // Those keys never arrive as key presses.
+    void inputMethodKey();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
     // Within this process a copy keeps every attribute (character set and pitch included);
     // other applications get the usual HTML and plain text.
@@ -91,4 +102,5 @@ private:
     void mergeSelFormat(const QTextCharFormat &format);
 
     bool m_plainTextMode = false;
+    QString m_preedit; // the open composition, empty when none
 };
