@@ -307,6 +307,18 @@ void RichEdit::keyPressEvent(QKeyEvent *event)
         && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
             || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)))
         commitComposition();
+    // A new paragraph goes on in the format being typed, also after an empty line: Qt's own
+    // Return on an empty line resets the paragraph to the default format instead.
+    if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+        QTextCursor cursor = textCursor();
+        QTextCharFormat format = cursor.charFormat();
+        format.clearProperty(QTextFormat::ObjectType);
+        cursor.insertBlock(cursor.blockFormat(), format);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
 }
 
