@@ -55,8 +55,8 @@ protected:
                            {QStringLiteral("--panel=disable"), QStringLiteral("--emoji-extension=disable")});
         const bool engine = DesktopSession::waitFor(
             [&s] {
-                if (s.run(QStringLiteral("ibus"), {QStringLiteral("engine"), QStringLiteral("anthy")}).exitCode != 0)
-                    return false;
+                // Its exit status says nothing (1 also when the engine was set): ask which is set.
+                s.run(QStringLiteral("ibus"), {QStringLiteral("engine"), QStringLiteral("anthy")});
                 return s.run(QStringLiteral("ibus"), {QStringLiteral("engine")}).out.trimmed() == QLatin1String("anthy");
             },
             60000);
