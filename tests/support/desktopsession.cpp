@@ -139,7 +139,7 @@ bool DesktopSession::startWindowManager()
     const bool ready = waitFor([this] {
         return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
             .out.contains(QLatin1String("window id"));
-    });
+    }, 60000); // generous: other builds may load the machine
     if (!ready)
         m_why = QStringLiteral("openbox did not take over the display");
     return ready;
