@@ -187,8 +187,9 @@ TEST_F(InputMethod, TypingThroughItIsSavedKeepsTheSaverAwayAndEndsIt)
     ASSERT_TRUE(DesktopSession::waitFor([this] { return saverShown(); }, 180000)) << "the saver never came";
     // One more tick (the marquee moves) so that the key is not the one at the very tick the
     // panel appeared, which leaves it.
-    const QImage shown = editorArea();
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return editorArea() != shown; }, 30000)) << "the saver stands still";
+    const QImage shown = m_session->grab(m_window);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return m_session->grab(m_window) != shown; }, 30000))
+        << "the saver stands still";
 
     // A key taken by the input method ends the saver, and the composition it began goes on.
     keys({QStringLiteral("k")});
