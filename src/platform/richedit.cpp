@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <cmath>
 #include <memory>
@@ -327,10 +328,15 @@ void RichEdit::inputMethodEvent(QInputMethodEvent *event)
     // An event that leaves an empty composition empty comes from a focus change, not from a key.
     const bool changes = !event->commitString().isEmpty() || event->replacementLength() != 0
         || !event->preeditString().isEmpty() || composing();
-    m_preedit = event->preeditString();
     if (changes)
         emit inputMethodKey();
     QTextEdit::inputMethodEvent(event);
+}
+
+QString RichEdit::composition() const
+{
+    const QTextLayout *layout = textCursor().block().layout();
+    return layout ? layout->preeditAreaText() : QString();
 }
 
 void RichEdit::commitComposition()
@@ -343,7 +349,7 @@ void RichEdit::commitComposition()
     if (composing()) {
         // No input method took its composition back (none runs here): commit what is shown.
         QInputMethodEvent commit;
-        commit.setCommitString(m_preedit);
+        commit.setCommitString(composition());
         QCoreApplication::sendEvent(this, &commit);
         QGuiApplication::inputMethod()->reset();
     }

@@ -71,7 +71,7 @@ public:
     void setBackgroundColor(const QColor &color);
 
     // Whether an input method is composing text in the control (shown, not yet in the document).
-    bool composing() const { return !m_preedit.isEmpty(); }
+    bool composing() const { return !composition().isEmpty(); }
     // Puts an open composition into the document as it stands, so that an edit made now finds the
     // text where it is drawn. The input method is asked first, so it forgets the composition too.
     void commitComposition();
@@ -100,7 +100,8 @@ protected:
 
 private:
     void mergeSelFormat(const QTextCharFormat &format);
+    // The composition as the control shows it, empty when none.
+    QString composition() const;
 
     bool m_plainTextMode = false;
-    QString m_preedit; // the open composition, empty when none
 };
