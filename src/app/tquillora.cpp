@@ -206,6 +206,8 @@ void TQuillora::connectHandlers()
         addAction(action(QString::fromLatin1(name)));
 
     connect(Memo1, &RichEdit::keyDown, this, [this] { runHandler([this] { Memo1KeyDown(); }); });
+    // Keys taken by an input method reach the editor as its events instead of key presses.
+    connect(Memo1, &RichEdit::inputMethodKey, this, [this] { runHandler([this] { Memo1KeyDown(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
 }
 

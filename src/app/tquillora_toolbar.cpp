@@ -5,6 +5,7 @@
 #include "platform/appwindow.h"
 #include "platform/dialogservice.h"
 #include "platform/fonts.h"
+#include "platform/numberfield.h"
 #include "platform/numbers.h"
 #include "platform/richedit.h"
 #include "platform/updown.h"
@@ -61,6 +62,7 @@ void TQuillora::connectToolbar()
     UpDown1->setAssociate(FontSize);
     UpDown1->setRange(formatting::kMinFontSize, formatting::kMaxFontSize);
     UpDown1->setPosition(10);
+    numberfield::acceptFullWidthDigits(FontSize);
 
     const struct {
         QToolButton *button;
@@ -221,12 +223,16 @@ void TQuillora::K7Click()
 
 void TQuillora::Undo1Click()
 {
-    if (Memo1)
-        Memo1->undo();
+    if (!Memo1)
+        return;
+    // An open composition would stay drawn where the undone text was.
+    Memo1->commitComposition();
+    Memo1->undo();
 }
 
 void TQuillora::Cut1Click()
 {
+    Memo1->commitComposition();
     Memo1->cut();
 }
 
@@ -237,5 +243,6 @@ void TQuillora::Copy1Click()
 
 void TQuillora::Paste1Click()
 {
+    Memo1->commitComposition();
     Memo1->paste();
 }

@@ -3,12 +3,15 @@
 #include "platform/documentio.h"
 
 #include <QApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <cmath>
 #include <memory>
@@ -355,5 +358,56 @@ void RichEdit::saveToFile(const QString &path)
 void RichEdit::keyPressEvent(QKeyEvent *event)
 {
     emit keyDown(event);
+    // A key that the input method passes on while it composes is no part of the composition. An
+    // edit it makes elsewhere in the document would leave the composition drawn at a place its
+    // text no longer has: the composition goes into the document first.
+    if (composing()
+        && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
+            || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)))
+        commitComposition();
+    // A new paragraph goes on in the format being typed, also after an empty line: Qt's own
+    // Return on an empty line resets the paragraph to the default format instead.
+    if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+        QTextCursor cursor = textCursor();
+        QTextCharFormat format = cursor.charFormat();
+        format.clearProperty(QTextFormat::ObjectType);
+        cursor.insertBlock(cursor.blockFormat(), format);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
+}
+
+void RichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    // An event that leaves an empty composition empty comes from a focus change, not from a key.
+    const bool changes = !event->commitString().isEmpty() || event->replacementLength() != 0
+        || !event->preeditString().isEmpty() || composing();
+    if (changes)
+        emit inputMethodKey();
+    QTextEdit::inputMethodEvent(event);
+}
+
+QString RichEdit::composition() const
+{
+    const QTextLayout *layout = textCursor().block().layout();
+    return layout ? layout->preeditAreaText() : QString();
+}
+
+void RichEdit::commitComposition()
+{
+    if (!composing())
+        return;
+    // The input method commits into the focus object, and then forgets its composition.
+    if (hasFocus())
+        QGuiApplication::inputMethod()->commit();
+    if (composing()) {
+        // No input method took its composition back (none runs here): commit what is shown.
+        QInputMethodEvent commit;
+        commit.setCommitString(composition());
+        QCoreApplication::sendEvent(this, &commit);
+        QGuiApplication::inputMethod()->reset();
+    }
 }

@@ -8,6 +8,7 @@
 #include "platform/rtf/reader.h"
 #include <QTextFormat>
 
+class QInputMethodEvent;
 class QKeyEvent;
 
 // The character format of a selection as one value: face, whole points, style set, colour,
@@ -70,6 +71,12 @@ public:
     QColor backgroundColor() const;
     void setBackgroundColor(const QColor &color);
 
+    // Whether an input method is composing text in the control (shown, not yet in the document).
+    bool composing() const { return !composition().isEmpty(); }
+    // Puts an open composition into the document as it stands, so that an edit made now finds the
+    // text where it is drawn. The input method is asked first, so it forgets the composition too.
+    void commitComposition();
+
     // Reads a file: Rich Text Format, or plain text when it is not. Raises AppError.
     void loadFromFile(const QString &path);
     // Writes Rich Text Format, or plain text in plain-text mode. Raises AppError.
@@ -83,9 +90,13 @@ public:
 signals:
     // Every key pressed in the control, lone modifiers included, before the control handles it.
     void keyDown(QKeyEvent *event);
+    // Every key the input method took: a composition begun, changed, committed or cancelled.
+    // Those keys never arrive as key presses.
+    void inputMethodKey();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
     // Within this process a copy keeps every attribute (character set and pitch included);
     // other applications get the usual HTML and plain text.
@@ -95,6 +106,8 @@ protected:
 
 private:
     void mergeSelFormat(const QTextCharFormat &format);
+    // The composition as the control shows it, empty when none.
+    QString composition() const;
 
     bool m_plainTextMode = false;
     codec::TextEncoding m_textEncoding = codec::kNewTextEncoding;

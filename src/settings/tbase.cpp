@@ -4,6 +4,7 @@
 #include "platform/dialogservice.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
+#include "platform/numberfield.h"
 #include "platform/numbers.h"
 #include "platform/uifont.h"
 #include "platform/wincolor.h"
@@ -33,6 +34,7 @@ TBase::TBase(DocumentWindow &window, ValueWriter writeValue, QWidget *parent)
     ui->UpDown1->setAssociate(ui->FontSize);
     ui->UpDown1->setRange(1, 1638);
     ui->UpDown1->setPosition(10);
+    numberfield::acceptFullWidthDigits(ui->FontSize);
 
     connect(ui->FontName, &QComboBox::activated, this, [this](int index) {
         m_selectedFace = index;

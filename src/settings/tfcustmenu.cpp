@@ -2,6 +2,7 @@
 
 #include "platform/dialogservice.h"
 #include "platform/errors.h"
+#include "platform/numberfield.h"
 #include "platform/numbers.h"
 #include "platform/uifont.h"
 #include "platform/updown.h"
@@ -51,6 +52,7 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
         u.upDown->setAssociate(u.edit);
         u.upDown->setRange(1, 1638);
         u.upDown->setPosition(u.position);
+        numberfield::acceptFullWidthDigits(u.edit);
     }
     ui->Image6->setPicture(documentWindow().builtInPicture(1));
 

@@ -7,6 +7,7 @@
 #include "platform/picturebox.h"
 #include "saver/randomgenerator.h"
 #include "saver/saverpanel.h"
+#include "support/inputmethod.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -425,4 +426,80 @@ TEST_F(Saver, RestoreGivesTheSaverPictureItsBuiltInPicture)
     EXPECT_EQ(w.saverPanel()->img(3)->picture(), card(3));
     w.restoreSaverPicture(0); // out of range: nothing
     w.restoreSaverPicture(8);
+}
+
+TEST_F(Saver, TypingThroughAnInputMethodKeepsTheSaverAway)
+{
+    TQuillora &w = start();
+    w.Settings.SaverOnOff = true;
+    w.Settings.SaverTime = QStringLiteral("1");
+    // Every few ticks a key the input method takes: composing, converting, committing.
+    const QStringList steps = {QStringLiteral("n"), QStringLiteral("に"), QStringLiteral("にh"), QStringLiteral("にほ"),
+                               QStringLiteral("日本")};
+    for (int tick = 1; tick <= 300; ++tick) {
+        w.Timer1Timer();
+        ASSERT_FALSE(w.ShadowMemo->isVisible()) << "tick " << tick;
+        if (tick % 5 == 0) {
+            const int step = (tick / 5) % (steps.size() + 1);
+            if (step < steps.size())
+                inputmethod::compose(w.Memo1, steps.at(step));
+            else
+                inputmethod::commit(w.Memo1, QStringLiteral("日本"));
+            EXPECT_EQ(w.Saver.IdleCount, 0) << "tick " << tick;
+        }
+    }
+    EXPECT_TRUE(w.Memo1->toPlainText().startsWith(QStringLiteral("日本日本")));
+}
+
+TEST_F(Saver, EachKindOfInputMethodKeyIsActivityAndNothingElseIs)
+{
+    TQuillora &w = start();
+    w.Settings.SaverOnOff = true;
+    struct Case {
+        const char *what;
+        std::function<void()> send;
+        bool activity;
+    } cases[] = {
+        {"a composition begun", [&w] { inputmethod::compose(w.Memo1, QStringLiteral("k")); }, true},
+        {"a composition changed", [&w] { inputmethod::compose(w.Memo1, QStringLiteral("か")); }, true},
+        {"the same composition, its segment moved", [&w] { inputmethod::compose(w.Memo1, QStringLiteral("か")); }, true},
+        {"a composition cancelled", [&w] { inputmethod::compose(w.Memo1, QString()); }, true},
+        {"an empty update with nothing composed (a focus change)", [&w] { inputmethod::compose(w.Memo1, QString()); }, false},
+        {"a commit", [&w] { inputmethod::commit(w.Memo1, QStringLiteral("日")); }, true},
+        {"a replacement of text around the caret", [&w] {
+             QInputMethodEvent event;
+             event.setCommitString(QString(), -1, 1);
+             QCoreApplication::sendEvent(w.Memo1, &event);
+         }, true},
+    };
+    for (const Case &c : cases) {
+        w.Saver.IdleCount = 100;
+        w.Saver.SlideTick = 3;
+        w.ShadowMemo->show();
+        c.send();
+        EXPECT_EQ(w.Saver.IdleCount, c.activity ? 0 : 100) << c.what;
+        EXPECT_EQ(w.Saver.SlideTick, c.activity ? 0 : 3) << c.what;
+        EXPECT_EQ(w.ShadowMemo->isVisible(), !c.activity) << c.what;
+    }
+}
+
+TEST_F(Saver, AKeyThroughTheInputMethodEndsTheSaverAndTheCompositionGoesOn)
+{
+    TQuillora &w = start();
+    w.Settings.SaverOnOff = true;
+    QTest::keyClicks(w.Memo1, QStringLiteral("ab"));
+    ASSERT_EQ(tickUntilShown(w, 100), 61);
+    // On the very tick that showed the panel a key leaves it, as a key press does.
+    inputmethod::compose(w.Memo1, QStringLiteral("k"));
+    EXPECT_TRUE(w.ShadowMemo->isVisible());
+    w.Timer1Timer();
+    inputmethod::compose(w.Memo1, QStringLiteral("か"));
+    EXPECT_FALSE(w.ShadowMemo->isVisible());
+    EXPECT_EQ(w.Saver.IdleCount, 0);
+    // Nothing composed under the panel is lost or altered.
+    EXPECT_TRUE(w.Memo1->composing());
+    inputmethod::compose(w.Memo1, QStringLiteral("かん"));
+    inputmethod::commit(w.Memo1, QStringLiteral("漢"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("ab漢"));
+    EXPECT_FALSE(w.Memo1->composing());
 }

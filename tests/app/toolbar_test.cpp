@@ -7,6 +7,7 @@
 #include "platform/fonts.h"
 #include "platform/richedit.h"
 #include "platform/updown.h"
+#include "support/inputmethod.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -17,10 +18,14 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QTest>
+#include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
+#include <functional>
 #include <ostream>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -556,6 +561,193 @@ TEST_F(Toolbar, AFailureWhileFollowingTheSelectionStillReleasesTheGuard)
     QTest::keyClick(w.Memo1, Qt::Key_A, Qt::ControlModifier);
     QTest::mouseClick(w.BoldButton, Qt::LeftButton);
     EXPECT_EQ(charAt(0).style, Bold);
+}
+
+TEST_F(Toolbar, FullWidthDigitsInTheSizeBoxAreTheSizeTheyShow)
+{
+    TQuillora &w = open();
+    QTest::keyClicks(w.Memo1, QStringLiteral("abc"));
+    QTest::keyClick(w.Memo1, Qt::Key_A, Qt::ControlModifier);
+    enterSizeBox();
+    // With the input method on, digits are composed and committed full-width.
+    inputmethod::compose(w.FontSize, QStringLiteral("４８"));
+    inputmethod::commit(w.FontSize, QStringLiteral("４８"));
+    EXPECT_EQ(w.FontSize->text(), QStringLiteral("48"));
+    EXPECT_EQ(charAt(0).size, 48);
+    EXPECT_EQ(charAt(2).size, 48);
+    // Typed one by one, each digit applies as it arrives, as ASCII digits do.
+    enterSizeBox();
+    QTest::sendKeyEvent(QTest::Click, w.FontSize, Qt::Key_unknown, QStringLiteral("２"), Qt::NoModifier);
+    EXPECT_EQ(charAt(1).size, 2);
+    QTest::sendKeyEvent(QTest::Click, w.FontSize, Qt::Key_unknown, QStringLiteral("４"), Qt::NoModifier);
+    EXPECT_EQ(w.FontSize->text(), QStringLiteral("24"));
+    EXPECT_EQ(charAt(1).size, 24);
+    EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_F(Toolbar, AnEmptyLineKeepsTheFormatOnScreenAndOnDisk)
+{
+    const QString path = tempPath(QStringLiteral("gothic.rtf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 IPAGothic;}}\\f0\\fs24 abc}");
+    }
+    TQuillora &w = createWindow({path});
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Memo1->setFocus();
+    QTest::keyClick(w.Memo1, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(w.FontName->currentText(), QStringLiteral("IPAGothic"));
+    ASSERT_EQ(w.FontSize->text(), QStringLiteral("12"));
+
+    QTest::keyClick(w.Memo1, Qt::Key_Return);
+    QTest::keyClicks(w.Memo1, QStringLiteral("xyz"));
+    QTest::keyClick(w.Memo1, Qt::Key_Return);
+    QTest::keyClicks(w.Memo1, QStringLiteral("def"));
+    QTest::keyClick(w.Memo1, Qt::Key_Return);
+    QTest::keyClick(w.Memo1, Qt::Key_Return);
+    // On the empty line the toolbar shows what it will type.
+    EXPECT_EQ(w.FontName->currentText(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(w.FontSize->text(), QStringLiteral("12"));
+    QTest::keyClicks(w.Memo1, QStringLiteral("ghi"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("abc\nxyz\ndef\n\nghi"));
+    for (int position = 0; position < w.Memo1->document()->characterCount() - 1; ++position) {
+        if (w.Memo1->document()->characterAt(position) == QChar::ParagraphSeparator)
+            continue;
+        EXPECT_EQ(charAt(position).name, QStringLiteral("IPAGothic")) << position;
+        EXPECT_EQ(charAt(position).size, 12) << position;
+    }
+    // Moving onto the empty line and back shows the same format.
+    QTest::keyClick(w.Memo1, Qt::Key_Up);
+    EXPECT_EQ(w.FontSize->text(), QStringLiteral("12"));
+    EXPECT_EQ(w.FontName->currentText(), QStringLiteral("IPAGothic"));
+
+    QTest::keyClick(w.Memo1, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(m_dialogs.errors().isEmpty());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray rtf = saved.readAll();
+    // One font change at the start and none after: every paragraph is in IPAGothic 12.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("def\\\\par\\s*\\\\par\\s*ghi")).match(QString::fromLatin1(rtf)).hasMatch())
+        << rtf.constData();
+    EXPECT_EQ(rtf.indexOf("\\f", rtf.indexOf("abc")), -1) << rtf.constData();
+}
+
+TEST_F(Toolbar, TheToolbarShowsWhatTypingTakesAfterAFormatIsChosenWithNothingSelected)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TQuillora &)> choose;
+        std::function<bool(TQuillora &)> toolbarShowsIt;
+        std::function<bool(const TextAttributes &)> textHasIt;
+    };
+    const QString face = QStringLiteral("IPAMincho");
+    const Case cases[] = {
+        {"bold", [](TQuillora &w) { QTest::mouseClick(w.BoldButton, Qt::LeftButton); },
+         [](TQuillora &w) { return w.BoldButton->isChecked(); }, [](const TextAttributes &a) { return a.style == Bold; }},
+        {"italic", [](TQuillora &w) { QTest::mouseClick(w.ItalicButton, Qt::LeftButton); },
+         [](TQuillora &w) { return w.ItalicButton->isChecked(); }, [](const TextAttributes &a) { return a.style == Italic; }},
+        {"underline", [](TQuillora &w) { QTest::mouseClick(w.UnderlineButton, Qt::LeftButton); },
+         [](TQuillora &w) { return w.UnderlineButton->isChecked(); },
+         [](const TextAttributes &a) { return a.style == Underline; }},
+        {"face",
+         [&face](TQuillora &w) {
+             w.FontName->setCurrentIndex(w.FontName->findText(face));
+             emit w.FontName->activated(w.FontName->currentIndex());
+         },
+         [&face](TQuillora &w) { return w.FontName->currentText() == face; },
+         [&face](const TextAttributes &a) { return a.name == face; }},
+        {"size",
+         [this](TQuillora &w) {
+             enterSizeBox();
+             QTest::keyClicks(w.FontSize, QStringLiteral("20"));
+             w.Memo1->setFocus();
+         },
+         [](TQuillora &w) { return w.FontSize->text() == QLatin1String("20"); },
+         [](const TextAttributes &a) { return a.size == 20; }},
+    };
+    ASSERT_TRUE(fonts::installedFaceNames().contains(face)) << "the IPA fonts are not installed";
+    for (const Case &c : cases) {
+        for (bool throughInputMethod : {false, true}) {
+            TQuillora &w = open();
+            QTest::keyClicks(w.Memo1, QStringLiteral("ab"));
+            c.choose(w);
+            ASSERT_TRUE(c.toolbarShowsIt(w)) << c.name;
+            auto type = [&](const QString &text) {
+                if (throughInputMethod) {
+                    inputmethod::compose(w.Memo1, text);
+                    EXPECT_TRUE(c.toolbarShowsIt(w)) << c.name << " while composing";
+                    inputmethod::commit(w.Memo1, text);
+                } else {
+                    QTest::sendKeyEvent(QTest::Click, w.Memo1, Qt::Key_unknown, text, Qt::NoModifier);
+                }
+            };
+            type(QStringLiteral("か"));
+            EXPECT_TRUE(c.toolbarShowsIt(w)) << c.name << " after the first character, input method " << throughInputMethod;
+            EXPECT_TRUE(c.textHasIt(charAt(2))) << c.name;
+            type(QStringLiteral("き"));
+            EXPECT_TRUE(c.toolbarShowsIt(w)) << c.name << " after the second character, input method " << throughInputMethod;
+            EXPECT_TRUE(c.textHasIt(charAt(3))) << c.name;
+            QTest::keyClick(w.Memo1, Qt::Key_Left);
+            EXPECT_TRUE(c.toolbarShowsIt(w)) << c.name << " after a caret move";
+            QTest::keyClick(w.Memo1, Qt::Key_Home);
+            EXPECT_FALSE(c.toolbarShowsIt(w)) << c.name << " at the plain text";
+            EXPECT_FALSE(c.textHasIt(charAt(1))) << c.name;
+        }
+    }
+}
+
+TEST_F(Toolbar, UndoWhileComposingTakesBackTheCompositionAndLeavesNoneDrawn)
+{
+    struct Case {
+        const char *how;
+        std::function<void(TQuillora &)> undo;
+    };
+    const Case cases[] = {
+        {"Ctrl+Z", [](TQuillora &w) { QTest::keyClick(w.Memo1, Qt::Key_Z, Qt::ControlModifier); }},
+        {"Undo1", [](TQuillora &w) { w.action(QStringLiteral("Undo1"))->trigger(); }},
+        {"K11", [](TQuillora &w) { w.action(QStringLiteral("K11"))->trigger(); }},
+    };
+    for (const Case &c : cases) {
+        TQuillora &w = open();
+        QTest::keyClicks(w.Memo1, QStringLiteral("abc"));
+        QTest::keyClick(w.Memo1, Qt::Key_Return);
+        QTest::keyClicks(w.Memo1, QStringLiteral("de"));
+        inputmethod::compose(w.Memo1, QStringLiteral("か"));
+        inputmethod::compose(w.Memo1, QStringLiteral("かき"));
+        ASSERT_TRUE(w.Memo1->composing());
+        c.undo(w);
+        // The composition went into the document and was the edit undone; nothing is left drawn.
+        EXPECT_FALSE(w.Memo1->composing()) << c.how;
+        EXPECT_EQ(w.Memo1->textCursor().block().layout()->preeditAreaText(), QString()) << c.how;
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("abc\nde")) << c.how;
+        // It is not lost: redo brings it back, and typing goes on where the caret is.
+        QTest::keyClick(w.Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("abc\ndeかき")) << c.how;
+        inputmethod::compose(w.Memo1, QStringLiteral("く"));
+        inputmethod::commit(w.Memo1, QStringLiteral("く"));
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("abc\ndeかきく")) << c.how;
+    }
+}
+
+TEST_F(Toolbar, PasteAndCutWhileComposingCommitTheCompositionFirst)
+{
+    TQuillora &w = open();
+    QTest::keyClicks(w.Memo1, QStringLiteral("xy"));
+    selectWithKeys(0, 1);
+    QTest::keyClick(w.Memo1, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(w.Memo1, Qt::Key_End);
+    inputmethod::compose(w.Memo1, QStringLiteral("にほ"));
+    QTest::keyClick(w.Memo1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(w.Memo1->composing());
+    EXPECT_EQ(w.Memo1->textCursor().block().layout()->preeditAreaText(), QString());
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("xyにほx"));
+    inputmethod::compose(w.Memo1, QStringLiteral("ん"));
+    w.action(QStringLiteral("Paste1"))->trigger();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("xyにほxんx"));
+    EXPECT_EQ(w.Memo1->textCursor().block().layout()->preeditAreaText(), QString());
 }
 
 } // namespace

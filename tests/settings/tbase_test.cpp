@@ -6,6 +6,7 @@
 #include "platform/updown.h"
 #include "platform/wincolor.h"
 #include "settings/tbase.h"
+#include "support/inputmethod.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -318,6 +319,21 @@ TEST_F(StartupDialog, CancelStoresNothingEvenAfterColoursWerePicked)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_TRUE(m_writes.empty());
+}
+
+TEST_F(StartupDialog, FullWidthDigitsFromTheInputMethodSizeTheSampleAndAreStoredAsAscii)
+{
+    auto dialog = open();
+    auto *size = child<QLineEdit>(*dialog, "FontSize");
+    size->setFocus();
+    size->selectAll();
+    inputmethod::compose(size, QStringLiteral("２０"));
+    inputmethod::commit(size, QStringLiteral("２０"));
+    EXPECT_EQ(size->text(), QStringLiteral("20"));
+    EXPECT_EQ(child<QLabel>(*dialog, "FontSample")->font().pointSize(), 20);
+    QTest::mouseClick(child<QPushButton>(*dialog, "OkButton"), Qt::LeftButton);
+    EXPECT_EQ(m_store[QStringLiteral("FontSize")], QStringLiteral("20"));
+    EXPECT_EQ(sizeMessages(), 0);
 }
 
 TEST_F(StartupDialog, SizeTextsAreStoredAsTypedAndReadByTheNextInstance)

@@ -5,6 +5,7 @@
 #include "platform/updown.h"
 #include "platform/picturebox.h"
 #include "settings/tfcustmenu.h"
+#include "support/inputmethod.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -432,6 +433,31 @@ TEST_F(DocumentDialog, TypedMinutesAreStoredAsTypedAndShownAsZeroNextTime)
     auto dialog = open();
     EXPECT_EQ(child<QLineEdit>(*dialog, "SaverStart")->text(), QStringLiteral("0"));
     EXPECT_EQ(child<UpDown>(*dialog, "UpDown2")->position(), 0);
+}
+
+TEST_F(DocumentDialog, FullWidthDigitsFromTheInputMethodAreStoredAsAsciiDigits)
+{
+    struct Case { QString DocumentSettings::*field; const char *edit; QString typed; const char *stored; };
+    const Case cases[] = {
+        {&DocumentSettings::SaverTime, "SaverStart", QStringLiteral("２"), "2"},
+        {&DocumentSettings::TTiming, "Timing", QStringLiteral("１５"), "15"},
+        {&DocumentSettings::SaverTimeFont, "TimeFont", QStringLiteral("２４"), "24"},
+        {&DocumentSettings::SaverDateFont, "DateFont", QStringLiteral("１２"), "12"},
+        {&DocumentSettings::SaverWordFont, "WordFont", QStringLiteral("１０"), "10"},
+    };
+    for (const Case &c : cases) {
+        m_window.settings = DocumentSettings();
+        m_window.settings.SaverOnOff = true;
+        auto dialog = open();
+        auto *edit = child<QLineEdit>(*dialog, c.edit);
+        edit->setEnabled(true); // the slide interval's group is hidden in the text mode
+        edit->selectAll();
+        inputmethod::compose(edit, c.typed);
+        inputmethod::commit(edit, c.typed);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.stored)) << c.edit;
+        press(*dialog, "OkButton");
+        EXPECT_EQ(m_window.settings.*c.field, QString::fromLatin1(c.stored)) << c.edit;
+    }
 }
 
 TEST_F(DocumentDialog, UpDownsTakeTheWholeNumberOfTheirFields)

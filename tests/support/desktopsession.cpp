@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <bit>
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -138,7 +139,7 @@ bool DesktopSession::startWindowManager()
     const bool ready = waitFor([this] {
         return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
             .out.contains(QLatin1String("window id"));
-    });
+    }, 60000); // generous: other builds may load the machine
     if (!ready)
         m_why = QStringLiteral("openbox did not take over the display");
     return ready;
@@ -203,4 +204,62 @@ DesktopSession::Geometry DesktopSession::geometry(unsigned long window) const
         g.bottom = values[3].trimmed().toInt();
     }
     return g;
+}
+
+namespace {
+
+// An X window dump: a header of big-endian 32-bit fields, the window name, the colour map, then
+// the pixels in rows of bytes_per_line. Only the true-colour layouts of Xvfb's depths (24 bits of
+// colour in 32-bit pixels, or 16-bit pixels) are read.
+QImage fromXwd(const QByteArray &dump)
+{
+    auto field = [&dump](int index) -> quint32 {
+        const auto *p = reinterpret_cast<const uchar *>(dump.constData()) + index * 4;
+        return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    };
+    if (dump.size() < 100)
+        return {};
+    const quint32 headerSize = field(0), version = field(1), format = field(2), width = field(4), height = field(5);
+    const quint32 byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+    const quint32 redMask = field(14), greenMask = field(15), blueMask = field(16), colors = field(19);
+    constexpr quint32 kZPixmap = 2;
+    if (version != 7 || format != kZPixmap || (bitsPerPixel != 32 && bitsPerPixel != 16) || width == 0 || height == 0
+        || width > 16384 || height > 16384 || redMask == 0 || greenMask == 0 || blueMask == 0)
+        return {};
+    const qint64 start = qint64(headerSize) + qint64(colors) * 12;
+    if (bytesPerLine < width * (bitsPerPixel / 8) || start + qint64(bytesPerLine) * height > dump.size())
+        return {};
+    auto channel = [](quint32 pixel, quint32 mask) {
+        const int shift = std::countr_zero(mask);
+        const quint32 max = mask >> shift;
+        return int(((pixel & mask) >> shift) * 255 / max);
+    };
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    const int bytes = int(bitsPerPixel / 8);
+    for (quint32 y = 0; y < height; ++y) {
+        const auto *row = reinterpret_cast<const uchar *>(dump.constData()) + start + qint64(y) * bytesPerLine;
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar *p = row + x * bytes;
+            quint32 pixel = 0;
+            for (int i = 0; i < bytes; ++i) // byte order 0: least significant byte first
+                pixel |= quint32(p[byteOrder == 0 ? i : bytes - 1 - i]) << (8 * i);
+            image.setPixel(int(x), int(y), qRgb(channel(pixel, redMask), channel(pixel, greenMask), channel(pixel, blueMask)));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+QImage DesktopSession::grab(unsigned long window) const
+{
+    QProcess xwd;
+    xwd.setProcessEnvironment(m_env);
+    xwd.setChildProcessModifier(ownProcessGroup);
+    xwd.start(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-id"), QString::number(window)});
+    if (!xwd.waitForFinished(20000) || xwd.exitStatus() != QProcess::NormalExit || xwd.exitCode() != 0) {
+        stop(&xwd);
+        return {};
+    }
+    return fromXwd(xwd.readAllStandardOutput());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,8 @@ public:
         int outerHeight() const { return height + top + bottom; }
     };
     Geometry geometry(unsigned long window) const;
+    // The window's pixels as the X server holds them (xwd), null when they cannot be read.
+    QImage grab(unsigned long window) const;
 
 private:
     bool startDisplay(const Options &options);
