@@ -13,6 +13,9 @@
 
 namespace {
 
+// Generous: on a loaded machine a fresh X server compiles its keymap and openbox its theme slowly.
+constexpr int kStartTimeoutMs = 60000;
+
 // Each child leads a process group of its own, so stopping the group stops what it started too.
 void ownProcessGroup()
 {
@@ -118,7 +121,7 @@ bool DesktopSession::startDisplay(const Options &options)
     QProcess *xvfb = start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                                     QStringLiteral("-screen"), QStringLiteral("0"), options.screen});
-    const QString number = lineFrom(*xvfb, 20000);
+    const QString number = lineFrom(*xvfb, kStartTimeoutMs);
     if (number.isEmpty()) {
         m_why = QStringLiteral("Xvfb did not start: ") + QString::fromUtf8(xvfb->readAllStandardError());
         return false;
@@ -139,7 +142,7 @@ bool DesktopSession::startWindowManager()
     const bool ready = waitFor([this] {
         return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
             .out.contains(QLatin1String("window id"));
-    }, 60000); // generous: other builds may load the machine
+    }, kStartTimeoutMs);
     if (!ready)
         m_why = QStringLiteral("openbox did not take over the display");
     return ready;
@@ -153,7 +156,7 @@ bool DesktopSession::startBus()
     }
     QProcess *bus = start(QStringLiteral("dbus-daemon"),
                           {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    const QString address = lineFrom(*bus, 20000);
+    const QString address = lineFrom(*bus, kStartTimeoutMs);
     if (address.isEmpty()) {
         m_why = QStringLiteral("dbus-daemon did not start: ") + QString::fromUtf8(bus->readAllStandardError());
         return false;
