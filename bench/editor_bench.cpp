@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +117,14 @@ QString docPath(Doc doc)
 
 // Runs the event loop until the process has been idle (under 5 % of a core) for 300 ms; returns
 // the milliseconds until that quiet stretch began, or -1 after timeoutMs.
+// Runs the event loop for ms milliseconds, sleeping while there is nothing to do.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double waitIdle(int timeoutMs = 180000)
 {
     QElapsedTimer total;
@@ -123,10 +132,7 @@ double waitIdle(int timeoutMs = 180000)
     for (;;) {
         const double startedAt = total.nsecsElapsed() / 1e6;
         const double cpu = cpuMs();
-        QElapsedTimer window;
-        window.start();
-        while (window.elapsed() < 300)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        runFor(300);
         if (cpuMs() - cpu < 15)
             return startedAt;
         if (total.elapsed() > timeoutMs)
@@ -336,10 +342,7 @@ void BM_InputDuringLayout(benchmark::State &state)
         state.SetIterationTime(meter.wallMs() / 1e3);
         state.counters["settled_ms"] = idle < 0 ? -1 : meter.wallMs() - 300;
         Meter after;
-        QElapsedTimer window;
-        window.start();
-        while (window.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        runFor(2000);
         state.counters["idle_cpu_pct"] = after.cpuUsedMs() / after.wallMs() * 100;
         state.counters["at_end"] = edit->textCursor().atEnd() ? 1 : 0;
     }
