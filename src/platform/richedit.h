@@ -5,9 +5,14 @@
 #include <QTextEdit>
 
 #include "platform/rtf/reader.h"
+
+#include <QBasicTimer>
+#include <QPointer>
+#include <QTextCursor>
 #include <QTextFormat>
 
 class QKeyEvent;
+class TextFlowLayout;
 
 // The character format of a selection as one value: face, whole points, style set, colour,
 // character set and pitch. Style bits: bold 1, italic 2, underline 4, strikeout 8.
@@ -74,12 +79,26 @@ public:
     // Writes Rich Text Format, or plain text in plain-text mode. Raises AppError.
     void saveToFile(const QString &path) const;
 
+    // The document is laid out in steps after a load or a change to much of it; true once every
+    // paragraph is, and layoutSettled() is emitted then.
+    bool isLaidOut() const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
     // Every key pressed in the control, lone modifiers included, before the control handles it.
     void keyDown(QKeyEvent *event);
+    void layoutSettled();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent *event) override;
 
     // Within this process a copy keeps every attribute (character set and pitch included);
     // other applications get the usual HTML and plain text.
@@ -87,8 +106,28 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
+private slots:
+    void showRect(const QRectF &rect);
+    void controlUpdated();
+
 private:
     void mergeSelFormat(const QTextCharFormat &format);
+    void adoptDocument(QTextDocument *document);
+    void hookControl();
+    void updateViewport();
+    void keepStill(qreal y);
+    bool inPieces(int position) const;
+    bool pieceKey(QKeyEvent *event);
+    void moveTo(int position, QTextCursor::MoveMode mode);
+    void offerSelection();
 
     bool m_plainTextMode = false;
+    QPointer<TextFlowLayout> m_layout;
+    bool m_keepingStill = false;
+    bool m_lazySelection = false; // the primary selection is being offered: made when asked
+    bool m_selectionInPieces = false;
+    int m_goalPosition = -1;     // where the last move up or down left the caret
+    qreal m_goalX = 0;           // and the column it keeps
+    QBasicTimer m_tripleClick;
+    QPoint m_tripleClickAt;
 };
