@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont xvfb xauth xdotool x11-utils openbox dbus-daemon
+  fonts-ipafont xvfb xauth xdotool x11-utils xclip openbox dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -383,15 +383,15 @@ void RichEdit::resizeEvent(QResizeEvent *event)
 
 // Blocks above the view got their heights: the view follows what it showed. What is on the
 // screen is still right, so the scroll moves no pixels.
-void RichEdit::keepStill(qreal y)
+void RichEdit::keepStill(const QPointF &topLeft)
 {
-    QScrollBar *bar = verticalScrollBar();
-    const int value = qRound(y);
+    const QPoint value = topLeft.toPoint();
     {
         const QScopedValueRollback still(m_keepingStill, true);
-        bar->setValue(value);
+        horizontalScrollBar()->setValue(value.x());
+        verticalScrollBar()->setValue(value.y());
     }
-    if (bar->value() != value)
+    if (horizontalScrollBar()->value() != value.x() || verticalScrollBar()->value() != value.y())
         viewport()->update();
     updateViewport();
 }

@@ -115,7 +115,7 @@ private:
     void adoptDocument(QTextDocument *document);
     void hookControl();
     void updateViewport();
-    void keepStill(qreal y);
+    void keepStill(const QPointF &topLeft);
     bool inPieces(int position) const;
     bool pieceKey(QKeyEvent *event);
     void moveTo(int position, QTextCursor::MoveMode mode);

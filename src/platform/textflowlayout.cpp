@@ -750,6 +750,7 @@ void TextFlowLayout::layoutPiece(Entry &entry, Piece &piece, const QTextBlock &b
     piece.width = flow.widest;
     piece.lastAdvance = flow.lastAdvance;
     piece.lastEnd = flow.lastEnd;
+    piece.lines = flow.lines;
     piece.dirty = false;
     piece.used = ++m_clock;
     if (!piece.layout)
@@ -791,6 +792,20 @@ QTextLayout *TextFlowLayout::pieceLayout(int index, Piece &piece, const QTextBlo
     }
     piece.used = ++m_clock;
     return piece.layout.get();
+}
+
+// Whether the piece's lines, its block's text area starting at origin, reach into rect. Without
+// word wrap the pieces of a long line lie side by side, so their horizontal extent counts too.
+bool TextFlowLayout::pieceMeets(const Piece &piece, const QPointF &origin, const QRectF &rect) const
+{
+    const qreal top = origin.y() + piece.y;
+    if (top > rect.bottom() || top + piece.height < rect.top())
+        return false;
+    if (wraps(m_params.option))
+        return true;
+    const qreal left = origin.x() + (piece.lines > 1 ? 0 : piece.firstX);
+    const qreal right = origin.x() + qMax(piece.width, piece.lastEnd);
+    return left <= rect.right() && right >= rect.left();
 }
 
 int TextFlowLayout::pieceAt(const Pieces &pieces, int local)
@@ -851,10 +866,9 @@ void TextFlowLayout::layoutRect(const QRectF &rect)
             const BlockGeometry g = geometry(index, block);
             Piece *todo = nullptr;
             for (Piece &p : *entry.pieces) {
-                const qreal top = g.origin.y() + p.y;
-                if (top > rect.bottom())
+                if (g.origin.y() + p.y > rect.bottom())
                     break;
-                if (p.dirty && top + p.height >= rect.top()) {
+                if (p.dirty && pieceMeets(p, g.origin, rect)) {
                     todo = &p;
                     break;
                 }
@@ -925,27 +939,36 @@ void TextFlowLayout::step()
     QElapsedTimer clock;
     clock.start();
 
-    // What the view shows now, as a block and a place in it (a piece, for a long paragraph).
+    // What the view shows now, as a block and a place in it (a piece, for a long paragraph:
+    // without word wrap its pieces lie side by side, so the piece at the view's left edge).
     int anchor = -1;
     int anchorPiece = -1;
-    qreal anchorOffset = 0;
-    auto anchorTop = [&] {
-        qreal top = blockTop(anchor);
+    QPointF anchorOffset;
+    auto anchorPlace = [&] {
+        QPointF place(m_viewport.left(), blockTop(anchor));
         if (anchorPiece >= 0) {
             const QTextBlock block = doc->findBlockByNumber(anchor);
-            top += block.blockFormat().topMargin() + (*m_entries[anchor].pieces)[anchorPiece].y;
+            const Piece &piece = (*m_entries[anchor].pieces)[anchorPiece];
+            place.ry() += block.blockFormat().topMargin() + piece.y;
+            if (!wraps(m_params.option))
+                place.rx() = geometry(anchor, block).origin.x() + piece.firstX;
         }
-        return top;
+        return place;
     };
     if (m_viewport.isValid() && !m_entries.empty()) {
         anchor = m_heights.indexAt(units(m_viewport.top() - m_params.margin));
         if (const Pieces *pieces = m_entries[anchor].pieces.get()) {
-            const qreal inBlock = m_viewport.top() - blockTop(anchor) - doc->findBlockByNumber(anchor).blockFormat().topMargin();
+            const QTextBlock block = doc->findBlockByNumber(anchor);
+            const QPointF origin = geometry(anchor, block).origin;
+            const qreal inBlock = m_viewport.top() - origin.y();
             anchorPiece = 0;
             while (anchorPiece + 1 < int(pieces->size()) && (*pieces)[anchorPiece + 1].y <= inBlock)
                 ++anchorPiece;
+            while (!wraps(m_params.option) && anchorPiece > 0 && (*pieces)[anchorPiece].lines == 1
+                   && (*pieces)[anchorPiece].firstX > m_viewport.left() - origin.x())
+                --anchorPiece;
         }
-        anchorOffset = m_viewport.top() - anchorTop();
+        anchorOffset = m_viewport.topLeft() - anchorPlace();
     }
     if (!m_reestimated && m_sampleLines >= 200) {
         m_reestimated = true;
@@ -986,18 +1009,20 @@ void TextFlowLayout::step()
         evictPieceLayouts();
     }
 
-    qreal moved = 0;
+    QPointF moved;
     if (anchor >= 0) {
-        moved = anchorTop() + anchorOffset - m_viewport.top();
-        if (qAbs(moved) < 0.5)
-            moved = 0;
+        moved = anchorPlace() + anchorOffset - m_viewport.topLeft();
+        if (qAbs(moved.x()) < 0.5)
+            moved.setX(0);
+        if (qAbs(moved.y()) < 0.5)
+            moved.setY(0);
     }
     // The view is moved with what it showed: the scroll range grows first, or shrinks last.
-    if (moved > 0)
+    if (moved.x() > 0 || moved.y() > 0)
         flush();
-    if (moved != 0) {
-        m_viewport.translate(0, moved);
-        emit anchorMoved(m_viewport.top());
+    if (!moved.isNull()) {
+        m_viewport.translate(moved);
+        emit anchorMoved(m_viewport.topLeft());
     }
     flush();
     if (m_dirtyCount <= 0) {
@@ -1257,10 +1282,9 @@ void TextFlowLayout::drawBlock(QPainter *painter, const PaintContext &context, i
                                : (context.cursorPosition < -1 && composing ? pieceAt(*entry.pieces, own->preeditAreaPosition()) : -1);
     for (int k = 0; k < int(entry.pieces->size()); ++k) {
         Piece &piece = (*entry.pieces)[k];
-        const qreal pieceTop = g.origin.y() + piece.y;
-        if (pieceTop > clip.bottom())
+        if (g.origin.y() + piece.y > clip.bottom())
             break;
-        if (pieceTop + piece.height < clip.top())
+        if (!pieceMeets(piece, g.origin, clip))
             continue;
         QTextLayout *layout = pieceLayout(index, piece, block);
         const QPointF origin = g.origin + QPointF(0, piece.y);

@@ -74,7 +74,7 @@ public:
     int previousCursorPosition(int position, QTextLayout::CursorMode mode) const;
 
 signals:
-    void anchorMoved(qreal y);
+    void anchorMoved(const QPointF &topLeft);
     void settled();
 
 protected:
@@ -91,6 +91,7 @@ private:
         qreal width = 0;      // right end of its widest line
         qreal lastAdvance = 0; // height of its last line
         qreal lastEnd = 0;    // right end of its last line
+        int lines = 1;
         bool endsRow = false; // ends with a line separator
         bool dirty = true;
         std::unique_ptr<QTextLayout> layout;
@@ -150,6 +151,7 @@ private:
     void layoutRect(const QRectF &rect);
     QTextLayout *pieceLayout(int index, Piece &piece, const QTextBlock &block);
     static int pieceAt(const Pieces &pieces, int local);
+    bool pieceMeets(const Piece &piece, const QPointF &origin, const QRectF &rect) const;
     void evictPieceLayouts();
 
     void drawBlock(QPainter *painter, const PaintContext &context, int index, const QTextBlock &block);
