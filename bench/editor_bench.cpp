@@ -392,10 +392,15 @@ void BM_ProcessStart(benchmark::State &state)
         editor.setProcessEnvironment(env);
         Meter meter;
         editor.start(QStringLiteral(QUILLORA_EXECUTABLE), path.isEmpty() ? QStringList() : QStringList{path});
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                                  QStringLiteral("--pid"), QString::number(editor.processId())});
-        xdotool.waitForFinished(120000);
+        // Asked again and again: xdotool's own --sync looks only twice a second.
+        for (;;) {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                      QString::number(editor.processId())});
+            xdotool.waitForFinished(10000);
+            if (!xdotool.readAllStandardOutput().trimmed().isEmpty() || meter.wallMs() > 120000)
+                break;
+        }
         state.SetIterationTime(meter.wallMs() / 1e3);
         editor.kill();
         editor.waitForFinished();

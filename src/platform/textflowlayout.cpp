@@ -168,6 +168,7 @@ bool TextFlowLayout::Params::operator==(const Params &other) const
 TextFlowLayout::TextFlowLayout(QTextDocument *document) : QAbstractTextDocumentLayout(document)
 {
     m_params = currentParams();
+    resetSamples();
 }
 
 TextFlowLayout::~TextFlowLayout() = default;
@@ -234,15 +235,24 @@ qreal TextFlowLayout::estimate(int length) const
     int lines = 1;
     if (wraps(option) && m_params.width > 2 * m_params.margin) {
         qreal perLine;
-        if (m_sampleLines > 0) {
+        if (m_sampleLines > 0)
             perLine = m_sampleChars / m_sampleLines;
-        } else {
-            const QFontMetricsF metrics(m_params.font);
-            perLine = (m_params.width - 2 * m_params.margin) / qMax(qreal(1), metrics.horizontalAdvance(QChar(0x3042)) * 0.75);
-        }
+        else
+            perLine = (m_params.width - 2 * m_params.margin) / m_charWidth;
         lines = qMax(1, int(std::ceil(length / qMax(qreal(1), perLine))));
     }
     return lines * m_lineHeight;
+}
+
+// Until blocks are laid out, a line is as high as the font's and holds characters about three
+// quarters of a full-width one wide.
+void TextFlowLayout::resetSamples()
+{
+    const QFontMetricsF metrics(m_params.font);
+    m_sampleChars = m_sampleLines = m_sampleHeight = 0;
+    m_lineHeight = std::ceil(metrics.lineSpacing());
+    m_charWidth = qMax(qreal(1), metrics.horizontalAdvance(QChar(0x3042)) * 0.75);
+    m_reestimated = false;
 }
 
 void TextFlowLayout::learn(int characters, int lines, qreal height)
@@ -314,7 +324,7 @@ void TextFlowLayout::chunk(Pieces &out, const QTextBlock &block, int from, int t
         if (p.dirty && p.height == 0) {
             p.height = wraps(m_params.option) ? estimate(p.length) : m_lineHeight;
             p.lastAdvance = m_lineHeight;
-            p.width = p.lastEnd = p.length * m_lineHeight / 2;
+            p.width = p.lastEnd = p.length * m_charWidth;
         }
         p.endsRow = p.length > 0 && doc->characterAt(base + p.start + p.length - 1) == QChar::LineSeparator;
     }
@@ -395,9 +405,7 @@ void TextFlowLayout::rebuildAll()
     m_entries.reserve(count);
     std::vector<qint64> heights;
     heights.reserve(count);
-    m_sampleChars = m_sampleLines = m_sampleHeight = 0;
-    m_lineHeight = std::ceil(QFontMetricsF(m_params.font).lineSpacing());
-    m_reestimated = false;
+    resetSamples();
     m_maxWidth = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         Entry entry = freshEntry(block);
@@ -426,14 +434,8 @@ void TextFlowLayout::rebuildAll()
 void TextFlowLayout::relayoutRequest(bool widthOnly)
 {
     QTextDocument *doc = document();
-    if (!widthOnly) {
-        m_sampleChars = m_sampleLines = m_sampleHeight = 0;
-        m_lineHeight = std::ceil(QFontMetricsF(m_params.font).lineSpacing());
-        m_reestimated = false;
-    } else if (wraps(m_params.option)) {
-        m_sampleChars = m_sampleLines = m_sampleHeight = 0;
-        m_reestimated = false;
-    }
+    if (!widthOnly || wraps(m_params.option))
+        resetSamples();
     int index = 0;
     m_maxWidth = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++index) {

@@ -142,6 +142,7 @@ private:
     BlockGeometry geometry(int index, const QTextBlock &block) const;
     qreal blockTop(int index) const;
     qreal estimate(int length) const;
+    void resetSamples();
     void learn(int characters, int lines, qreal height);
 
     void ensureLaidOut(int index, const QTextBlock &block);
@@ -185,6 +186,7 @@ private:
     int m_pieceLayouts = 0;
     // What the laid-out blocks say about the rest: line height and characters per line.
     qreal m_lineHeight = 16;
+    qreal m_charWidth = 10;
     qreal m_sampleChars = 0;
     qreal m_sampleLines = 0;
     qreal m_sampleHeight = 0;

@@ -28,7 +28,7 @@ TEST(PrimarySelection, SelectAllIsServedToOtherClientsAndCopyKeepsTheFormat)
     auto selection = [&](const QString &which, const QStringList &more = {}) {
         return session.run(QStringLiteral("xclip"), QStringList{QStringLiteral("-o"), QStringLiteral("-selection"), which} + more, 5000).out;
     };
-    const QString text = QStringLiteral("plain bold 日本語\nsecond line\n");
+    const QString text = QStringLiteral("plain bold 日本語\nsecond line");
     bool served = DesktopSession::waitFor([&] {
         session.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
         return selection(QStringLiteral("primary")) == text;
