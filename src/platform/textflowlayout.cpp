@@ -21,6 +21,9 @@ namespace {
 constexpr qint64 StepNs = 8'000'000;
 // Piece layouts kept with their glyphs; others are made again when they come into view.
 constexpr int MaxPieceLayouts = 48;
+// Blocks that keep their shaped glyphs between paints: what was shown last. Qt's own layout
+// shapes every shown paragraph again on each paint, the caret's blink included.
+constexpr int MaxCachedBlocks = 400;
 // How far from its usual place a piece may end, to end at a better break.
 constexpr int PieceSlack = 1024;
 // Far enough down for any rectangle that means "from here to the end".
@@ -603,6 +606,7 @@ void TextFlowLayout::changed(int from, int removed, int added)
             } else {
                 height = units(estimate(block.length()));
                 QTextBlock(block).clearLayout();
+                block.layout()->setCacheEnabled(false); // a block that went on from a drawn one
             }
         }
         entry.length = block.length();
@@ -691,7 +695,7 @@ void TextFlowLayout::layoutBlock(int index, const QTextBlock &block)
     if (entry.flags & Dirty)
         --m_dirtyCount;
     const bool estimated = entry.flags & Estimated;
-    entry.flags = 0;
+    entry.flags &= Cached;
     if (wraps(option) || (option.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignLeft & ~Qt::AlignAbsolute))
         entry.flags |= WidthDependent;
     entry.width = g.origin.x() + flow.widest;
@@ -1225,8 +1229,38 @@ void TextFlowLayout::draw(QPainter *painter, const PaintContext &context)
             drawBlock(painter, context, index, block);
     }
     evictPieceLayouts();
+    dropOldGlyphs();
     if (!m_pendingUpdate.isNull() || documentSize() != m_reportedSize)
         queueFlush();
+}
+
+void TextFlowLayout::dropOldGlyphs()
+{
+    if (m_cachedBlocks <= MaxCachedBlocks * 2)
+        return;
+    std::vector<quint32> drawn;
+    for (const Entry &entry : m_entries) {
+        if (entry.flags & Cached)
+            drawn.push_back(entry.drawn);
+    }
+    m_cachedBlocks = int(drawn.size());
+    if (m_cachedBlocks <= MaxCachedBlocks)
+        return;
+    std::nth_element(drawn.begin(), drawn.end() - MaxCachedBlocks, drawn.end());
+    const quint32 keepFrom = *(drawn.end() - MaxCachedBlocks);
+    QTextDocument *doc = document();
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        Entry &entry = m_entries[i];
+        if (!(entry.flags & Cached) || entry.drawn >= keepFrom)
+            continue;
+        entry.flags &= ~Cached;
+        --m_cachedBlocks;
+        const QTextBlock block = doc->findBlockByNumber(int(i));
+        if (!entry.pieces) {
+            block.layout()->setCacheEnabled(false);
+            textinternals::dropGlyphs(block);
+        }
+    }
 }
 
 void TextFlowLayout::drawBlock(QPainter *painter, const PaintContext &context, int index, const QTextBlock &block)
@@ -1252,6 +1286,12 @@ void TextFlowLayout::drawBlock(QPainter *painter, const PaintContext &context, i
     Entry &entry = m_entries[index];
     if (!entry.pieces) {
         QTextLayout *layout = block.layout();
+        entry.drawn = ++m_drawClock;
+        if (!(entry.flags & Cached)) {
+            layout->setCacheEnabled(true);
+            entry.flags |= Cached;
+            ++m_cachedBlocks;
+        }
         QList<QTextLayout::FormatRange> selections = selectionsIn(context, position, length, length);
         for (const QAbstractTextDocumentLayout::Selection &selection : context.selections) {
             // A whole-line mark at a position, such as the current line.

@@ -98,9 +98,10 @@ private:
         quint64 used = 0;
     };
     using Pieces = std::vector<Piece>;
-    enum Flag : quint8 { Dirty = 1, Estimated = 2, WidthDependent = 4 };
+    enum Flag : quint8 { Dirty = 1, Estimated = 2, WidthDependent = 4, Cached = 8 };
     struct Entry {
         int length = 0;   // block length when last seen
+        quint32 drawn = 0; // when it was last drawn, for keeping the glyphs of what is shown
         quint8 flags = Dirty | Estimated;
         qreal width = 0;  // right end of its widest line, from the page's left edge
         std::unique_ptr<Pieces> pieces;
@@ -154,6 +155,7 @@ private:
     static int pieceAt(const Pieces &pieces, int local);
     bool pieceMeets(const Piece &piece, const QPointF &origin, const QRectF &rect) const;
     void evictPieceLayouts();
+    void dropOldGlyphs();
 
     void drawBlock(QPainter *painter, const PaintContext &context, int index, const QTextBlock &block);
     int hitBlock(int index, const QTextBlock &block, const QPointF &point, Qt::HitTestAccuracy accuracy);
@@ -183,6 +185,8 @@ private:
     QSizeF m_reportedSize;
     QBasicTimer m_timer;
     quint64 m_clock = 0;
+    quint32 m_drawClock = 0;
+    int m_cachedBlocks = 0;
     int m_pieceLayouts = 0;
     // What the laid-out blocks say about the rest: line height and characters per line.
     qreal m_lineHeight = 16;

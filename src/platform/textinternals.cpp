@@ -49,4 +49,10 @@ void keepUnlaid(const QTextBlock &block)
     block.layout()->engine()->validate();
 }
 
+void dropGlyphs(const QTextBlock &block)
+{
+    if (block.isValid())
+        block.layout()->engine()->freeMemory();
+}
+
 } // namespace textinternals

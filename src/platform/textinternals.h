@@ -24,4 +24,7 @@ QString text(const QTextDocument *document, int from, int to, QList<QTextLayout:
 // block: Qt drops the text with its layout data then.
 void keepUnlaid(const QTextBlock &block);
 
+// Drops the shaped glyphs a block's QTextLayout keeps (with its cache enabled); its lines stay.
+void dropGlyphs(const QTextBlock &block);
+
 } // namespace textinternals
