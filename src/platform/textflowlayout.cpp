@@ -284,9 +284,10 @@ void TextFlowLayout::setPieces(Entry &entry, const QTextBlock &block)
     entry.pieces = std::make_unique<Pieces>();
     chunk(*entry.pieces, block, 0, block.length() - 1);
     place(*entry.pieces, block.blockFormat().textIndent());
+    entry.pieces->text = textinternals::text(document(), block.position(), block.position() + block.length() - 1);
     // The block's own layout must never be laid out or itemized now.
     QTextBlock(block).clearLayout();
-    textinternals::keepUnlaid(block);
+    textinternals::keepUnlaid(block, entry.pieces->text);
 }
 
 // Splits [from, to) of the block into new dirty pieces of about PieceLength characters.
@@ -387,17 +388,21 @@ void TextFlowLayout::markDirty(int index, const QTextBlock &block)
     }
 }
 
+// A block's new height; what changed on the screen is noted here, except for a block in pieces,
+// whose pieces note their own (a paragraph of megabytes is far taller than the screen).
 void TextFlowLayout::setHeight(int index, qreal height)
 {
     const qint64 before = m_heights.height(index);
     const qint64 after = units(height);
     const qreal top = blockTop(index);
+    const bool pieces = m_entries[index].pieces != nullptr;
     if (before == after) {
-        noteUpdate(QRectF(0, top, Far, pixels(after)));
+        if (!pieces)
+            noteUpdate(QRectF(0, top, Far, pixels(after)));
         return;
     }
     m_heights.set(index, after);
-    noteUpdate(QRectF(0, top, Far, Far));
+    noteUpdate(QRectF(0, pieces ? top + pixels(qMin(before, after)) : top, Far, Far));
 }
 
 void TextFlowLayout::rebuildAll()
@@ -474,6 +479,8 @@ void TextFlowLayout::reestimate()
 void TextFlowLayout::updatePieces(Entry &entry, const QTextBlock &block, int localFrom, int removed, int added)
 {
     Pieces &pieces = *entry.pieces;
+    const int base = block.position();
+    pieces.text.replace(localFrom, removed, textinternals::text(document(), base + localFrom, base + localFrom + added));
     if (removed == added) {
         // Formats changed, or text of the same length: the pieces keep their places.
         for (Piece &p : pieces) {
@@ -509,7 +516,7 @@ void TextFlowLayout::updatePieces(Entry &entry, const QTextBlock &block, int loc
     }
     for (int i = to + 1; i < int(pieces.size()); ++i)
         pieces[i].start += delta;
-    Pieces replacement;
+    Pieces replacement; // its text stays empty: only the pieces move over
     if (end - mergedStart <= PieceLength * 2) {
         Piece piece;
         piece.start = mergedStart;
@@ -555,11 +562,11 @@ void TextFlowLayout::changed(int from, int removed, int added)
                 if (s == e)
                     updatePieces(entry, block, from - block.position(), removed, added);
                 else if (length == entry.length)
-                    updatePieces(entry, block, qMax(0, from - block.position()), 0, 0);
+                    updatePieces(entry, block, 0, length - 1, length - 1);
                 else
                     setPieces(entry, block);
                 place(*entry.pieces, block.blockFormat().textIndent());
-                textinternals::keepUnlaid(block);
+                textinternals::keepUnlaid(block, entry.pieces->text);
             } else if (entry.pieces) {
                 entry.pieces.reset(); // short again: an ordinary block
             } else if (length - 1 > PieceThreshold) {
@@ -572,7 +579,8 @@ void TextFlowLayout::changed(int from, int removed, int added)
             }
             if (!entry.pieces)
                 QTextBlock(block).clearLayout();
-            noteUpdate(QRectF(0, blockTop(i), Far, pixels(m_heights.height(i))));
+            if (!entry.pieces)
+                noteUpdate(QRectF(0, blockTop(i), Far, pixels(m_heights.height(i))));
         }
         return;
     }
@@ -597,7 +605,7 @@ void TextFlowLayout::changed(int from, int removed, int added)
             const int old = untouchedFirst ? s : oldE;
             entry = std::move(m_entries[old]);
             height = m_heights.height(old);
-            textinternals::keepUnlaid(block);
+            textinternals::keepUnlaid(block, entry.pieces->text);
         } else {
             entry = freshEntry(block);
             if (entry.pieces) {
@@ -752,6 +760,9 @@ void TextFlowLayout::layoutPiece(Entry &entry, Piece &piece, const QTextBlock &b
     const bool estimated = entry.flags & Estimated;
     if (estimated && wrap)
         learn(piece.length, flow.lines, flow.height);
+    const qreal top = g.origin.y() + piece.y;
+    const bool sameHeight = qFuzzyCompare(flow.height + 1, piece.height + 1);
+    noteUpdate(QRectF(0, top, Far, sameHeight ? flow.height : Far));
     piece.height = flow.height;
     piece.width = flow.widest;
     piece.lastAdvance = flow.lastAdvance;
@@ -1096,7 +1107,7 @@ QRectF TextFlowLayout::blockBoundingRect(const QTextBlock &block) const
     TextFlowLayout *self = this->self();
     const Entry &entry = m_entries[index];
     if (entry.pieces)
-        textinternals::keepUnlaid(block);
+        textinternals::keepUnlaid(block, entry.pieces->text);
     else
         self->ensureLaidOut(index, block);
     if (!m_pendingUpdate.isNull())

@@ -33,7 +33,7 @@ class TextFlowLayout final : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
     static constexpr int PieceThreshold = 16384; // a longer paragraph is laid out in pieces
-    static constexpr int PieceLength = 4096;     // their usual length
+    static constexpr int PieceLength = 2048;     // their usual length
 
     explicit TextFlowLayout(QTextDocument *document);
     ~TextFlowLayout() override;
@@ -97,7 +97,11 @@ private:
         std::unique_ptr<QTextLayout> layout;
         quint64 used = 0;
     };
-    using Pieces = std::vector<Piece>;
+    // The pieces of a paragraph, and its text as the paragraph's own QTextLayout is to hold it
+    // (kept up to date change by change, so that a key costs no copy of the whole paragraph).
+    struct Pieces : std::vector<Piece> {
+        QString text;
+    };
     enum Flag : quint8 { Dirty = 1, Estimated = 2, WidthDependent = 4, Cached = 8 };
     struct Entry {
         int length = 0;   // block length when last seen

@@ -42,11 +42,20 @@ QString text(const QTextDocument *document, int from, int to, QList<QTextLayout:
     return out;
 }
 
-void keepUnlaid(const QTextBlock &block)
+void keepUnlaid(const QTextBlock &block, const QString &text)
 {
     if (!block.isValid())
         return;
-    block.layout()->engine()->validate();
+    // What QTextEngine::validate() does, with the text at hand instead of gathered again from
+    // every fragment of the paragraph.
+    const QTextLayout *layout = block.layout();
+    QTextEngine *engine = layout->engine();
+    if (engine->layoutData)
+        return;
+    engine->layoutData = new QTextEngine::LayoutData();
+    engine->layoutData->string = text;
+    if (layout->preeditAreaPosition() != -1)
+        engine->layoutData->string.insert(layout->preeditAreaPosition(), layout->preeditAreaText());
 }
 
 void dropGlyphs(const QTextBlock &block)

@@ -18,11 +18,12 @@ namespace textinternals {
 // ranges relative to from. Block separators count as characters.
 QString text(const QTextDocument *document, int from, int to, QList<QTextLayout::FormatRange> *formats = nullptr);
 
-// Gives the block's own QTextLayout the block's text without itemizing or laying it out. The
-// layout keeps no lines, so QTextCursor and QTextEdit find no line for a position in it instead
-// of itemizing the whole paragraph each time they look. Call it again after every change to the
-// block: Qt drops the text with its layout data then.
-void keepUnlaid(const QTextBlock &block);
+// Gives the block's own QTextLayout the block's text, which must be what QTextBlock::text()
+// gives, without itemizing or laying it out. The layout keeps no lines, so QTextCursor and
+// QTextEdit find no line for a position in it instead of itemizing the whole paragraph each time
+// they look. Call it again after every change to the block: Qt drops the text with its layout
+// data then.
+void keepUnlaid(const QTextBlock &block, const QString &text);
 
 // Drops the shaped glyphs a block's QTextLayout keeps (with its cache enabled); its lines stay.
 void dropGlyphs(const QTextBlock &block);
