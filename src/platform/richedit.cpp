@@ -454,8 +454,10 @@ QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     if ((query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) && m_layout) {
         const QTextCursor cursor = textCursor();
         const int position = query == Qt::ImCursorRectangle ? cursor.position() : cursor.anchor();
-        if (inPieces(position))
-            return m_layout->caretRect(position).translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        if (inPieces(position)) {
+            const QRectF caret = m_layout->caretRect(position, query == Qt::ImCursorRectangle ? m_preeditCursor : 0);
+            return caret.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        }
     }
     return QTextEdit::inputMethodQuery(query);
 }
@@ -676,6 +678,20 @@ void RichEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     const QScopedValueRollback lazy(m_lazySelection, true);
     QTextEdit::mouseReleaseEvent(event);
+}
+
+bool RichEdit::event(QEvent *event)
+{
+    // Where the caret stands in a composition, which the control keeps to itself.
+    if (event->type() == QEvent::InputMethod) {
+        const auto *im = static_cast<QInputMethodEvent *>(event);
+        m_preeditCursor = int(im->preeditString().size());
+        for (const QInputMethodEvent::Attribute &a : im->attributes()) {
+            if (a.type == QInputMethodEvent::Cursor)
+                m_preeditCursor = a.start;
+        }
+    }
+    return QTextEdit::event(event);
 }
 
 void RichEdit::timerEvent(QTimerEvent *event)

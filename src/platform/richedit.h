@@ -99,6 +99,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void timerEvent(QTimerEvent *event) override;
+    bool event(QEvent *event) override;
 
     // Within this process a copy keeps every attribute (character set and pitch included);
     // other applications get the usual HTML and plain text.
@@ -126,6 +127,7 @@ private:
     bool m_keepingStill = false;
     bool m_lazySelection = false; // the primary selection is being offered: made when asked
     bool m_selectionInPieces = false;
+    int m_preeditCursor = 0;     // the caret's place in a composition under way
     int m_goalPosition = -1;     // where the last move up or down left the caret
     qreal m_goalX = 0;           // and the column it keeps
     QBasicTimer m_tripleClick;

@@ -480,6 +480,42 @@ void TextFlowLayout::updatePieces(Entry &entry, const QTextBlock &block, int loc
 {
     Pieces &pieces = *entry.pieces;
     const int base = block.position();
+    const int oldLength = int(pieces.text.size());
+    const int newLength = block.length() - 1;
+    const QTextLayout *own = block.layout();
+    const int preeditAt = own->preeditAreaText().isEmpty() ? -1 : own->preeditAreaPosition();
+    // A change reported for the whole paragraph (the input method's composition is reported so)
+    // is narrowed down to what really changed.
+    if (localFrom == 0 && removed >= oldLength && added >= newLength) {
+        const QString now = textinternals::text(document(), base, base + newLength);
+        int prefix = 0;
+        const int shorter = qMin(oldLength, newLength);
+        while (prefix < shorter && pieces.text.at(prefix) == now.at(prefix))
+            ++prefix;
+        int suffix = 0;
+        while (suffix < shorter - prefix && pieces.text.at(oldLength - 1 - suffix) == now.at(newLength - 1 - suffix))
+            ++suffix;
+        if (prefix == oldLength && oldLength == newLength && (preeditAt != -1 || pieces.preeditAt != -1)) {
+            // The same text, a composition changed: only the pieces where it was and is.
+            for (const int at : {preeditAt, pieces.preeditAt}) {
+                if (at >= 0)
+                    pieces[pieceAt(pieces, at)].dirty = true;
+            }
+            pieces.preeditAt = preeditAt;
+            return;
+        }
+        pieces.preeditAt = preeditAt;
+        if (prefix == oldLength && oldLength == newLength) {
+            for (Piece &p : pieces)
+                p.dirty = true; // formats over the whole paragraph
+            return;
+        }
+        updatePieces(entry, block, prefix, oldLength - prefix - suffix, newLength - prefix - suffix);
+        return;
+    }
+    pieces.preeditAt = preeditAt;
+    removed = qMin(removed, oldLength - localFrom);
+    added = qMin(added, newLength - localFrom);
     pieces.text.replace(localFrom, removed, textinternals::text(document(), base + localFrom, base + localFrom + added));
     if (removed == added) {
         // Formats changed, or text of the same length: the pieces keep their places.
@@ -1174,14 +1210,18 @@ TextFlowLayout::Line TextFlowLayout::lineAt(int position) const
     return out;
 }
 
-QRectF TextFlowLayout::caretRect(int position) const
+QRectF TextFlowLayout::caretRect(int position, int preeditCursor) const
 {
     const Located where = self()->locate(position);
     if (!where.layout)
         return QRectF();
     int local = position - where.offset;
-    if (!where.layout->preeditAreaText().isEmpty() && local > where.layout->preeditAreaPosition())
-        local += where.layout->preeditAreaText().size();
+    if (!where.layout->preeditAreaText().isEmpty()) {
+        if (local == where.layout->preeditAreaPosition())
+            local += preeditCursor;
+        else if (local > where.layout->preeditAreaPosition())
+            local += where.layout->preeditAreaText().size();
+    }
     const QTextLine line = where.layout->lineForTextPosition(local);
     self()->queueFlush();
     if (!line.isValid())

@@ -67,8 +67,9 @@ public:
     };
     // The visual line holding the caret at position.
     Line lineAt(int position) const;
-    // The caret at position as drawn: cursor width wide, as high as its line.
-    QRectF caretRect(int position) const;
+    // The caret at position as drawn: cursor width wide, as high as its line. With a composition
+    // at position, preeditCursor is where in it the caret stands.
+    QRectF caretRect(int position, int preeditCursor = 0) const;
     // Cursor moves within and across blocks by the laid-out text, as QTextLayout's.
     int nextCursorPosition(int position, QTextLayout::CursorMode mode) const;
     int previousCursorPosition(int position, QTextLayout::CursorMode mode) const;
@@ -101,6 +102,7 @@ private:
     // (kept up to date change by change, so that a key costs no copy of the whole paragraph).
     struct Pieces : std::vector<Piece> {
         QString text;
+        int preeditAt = -1; // where a composition was when last seen
     };
     enum Flag : quint8 { Dirty = 1, Estimated = 2, WidthDependent = 4, Cached = 8 };
     struct Entry {

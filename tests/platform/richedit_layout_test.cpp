@@ -298,6 +298,38 @@ TEST_F(RichEditLayout, AHugeParagraphIsEditedAsAnyOther)
     EXPECT_EQ(edit.document()->begin().layout()->lineCount(), 0);
 }
 
+// Typing through an input method in a huge paragraph: the composition is shown at the caret and
+// the committed text lands there; the input method is told where the caret is on the screen.
+TEST_F(RichEditLayout, AnInputMethodComposesInAHugeParagraph)
+{
+    const QString text = blob(200000);
+    edit.setWordWrap(true);
+    edit.setPlainText(text);
+    ASSERT_TRUE(settle());
+    caret(100000);
+    QApplication::processEvents();
+    const QRectF caretBefore = layout()->caretRect(100000);
+
+    QInputMethodEvent composing(QStringLiteral("にほんご"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 4, 1)});
+    QApplication::sendEvent(&edit, &composing);
+    EXPECT_EQ(edit.document()->toPlainText(), text) << "a composition is not in the document";
+    const QRect shown = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_TRUE(edit.viewport()->rect().intersects(shown)) << shown.x() << "," << shown.y();
+    EXPECT_NEAR(shown.y() + edit.verticalScrollBar()->value(), caretBefore.top(), caretBefore.height() * 1.5)
+        << "on the caret's line, not at the paragraph's top";
+    edit.viewport()->repaint();
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("日本語"));
+    QApplication::sendEvent(&edit, &commit);
+    EXPECT_EQ(edit.document()->toPlainText(), text.left(100000) + QStringLiteral("日本語") + text.mid(100000));
+    EXPECT_EQ(edit.textCursor().position(), 100003);
+    EXPECT_EQ(edit.document()->blockCount(), 1);
+    ASSERT_TRUE(settle());
+    QTest::keyClick(&edit, Qt::Key_Left);
+    EXPECT_EQ(edit.textCursor().position(), 100002);
+}
+
 // While blocks above the view get their real heights, the text shown stays where it is.
 TEST_F(RichEditLayout, TheViewStaysStillWhileBlocksAboveAreLaidOut)
 {
