@@ -396,6 +396,15 @@ void TextFlowLayout::setHeight(int index, qreal height)
     const qint64 after = units(height);
     const qreal top = blockTop(index);
     const bool pieces = m_entries[index].pieces != nullptr;
+    if (m_stepping) {
+        // A background step repaints once at its end, and only what the view shows.
+        if (before != after)
+            m_shiftFrom = qMin(m_shiftFrom, top);
+        if (top <= m_viewport.bottom() && top + pixels(qMax(before, after)) >= m_viewport.top())
+            m_stepTouchedView = true;
+        m_heights.set(index, after);
+        return;
+    }
     if (before == after) {
         if (!pieces)
             noteUpdate(QRectF(0, top, Far, pixels(after)));
@@ -798,7 +807,14 @@ void TextFlowLayout::layoutPiece(Entry &entry, Piece &piece, const QTextBlock &b
         learn(piece.length, flow.lines, flow.height);
     const qreal top = g.origin.y() + piece.y;
     const bool sameHeight = qFuzzyCompare(flow.height + 1, piece.height + 1);
-    noteUpdate(QRectF(0, top, Far, sameHeight ? flow.height : Far));
+    if (m_stepping) {
+        if (!sameHeight)
+            m_shiftFrom = qMin(m_shiftFrom, top);
+        if (top <= m_viewport.bottom() && top + qMax(flow.height, piece.height) >= m_viewport.top())
+            m_stepTouchedView = true;
+    } else {
+        noteUpdate(QRectF(0, top, Far, sameHeight ? flow.height : Far));
+    }
     piece.height = flow.height;
     piece.width = flow.widest;
     piece.lastAdvance = flow.lastAdvance;
@@ -1031,6 +1047,11 @@ void TextFlowLayout::step()
 
     const int count = int(m_entries.size());
     int visited = 0;
+    const QRectF viewBefore = m_viewport;
+    const qreal anchorBefore = anchor >= 0 ? anchorPlace().y() : 0;
+    m_stepping = true;
+    m_stepTouchedView = false;
+    m_shiftFrom = Far;
     while (m_dirtyCount > 0 && clock.nsecsElapsed() < StepNs && visited <= count) {
         if (m_scan >= count)
             m_scan = 0;
@@ -1062,6 +1083,7 @@ void TextFlowLayout::step()
         evictPieceLayouts();
     }
 
+    m_stepping = false;
     QPointF moved;
     if (anchor >= 0) {
         moved = anchorPlace() + anchorOffset - m_viewport.topLeft();
@@ -1077,6 +1099,10 @@ void TextFlowLayout::step()
         m_viewport.translate(moved);
         emit anchorMoved(m_viewport.topLeft());
     }
+    // Heights that changed above what is shown moved the view with them (no repaint); below
+    // it nothing shown moved; in between, or a block in view laid out, the view is repainted.
+    if (m_stepTouchedView || (m_shiftFrom >= (anchor >= 0 ? anchorBefore : viewBefore.top()) && m_shiftFrom <= viewBefore.bottom()))
+        noteUpdate(m_viewport.isValid() ? m_viewport.adjusted(-Far, 0, Far, 0) : QRectF(0, 0, Far, Far));
     flush();
     if (m_dirtyCount <= 0) {
         m_timer.stop();
@@ -1182,7 +1208,7 @@ TextFlowLayout::Located TextFlowLayout::locate(int position)
 
 bool TextFlowLayout::isPieced(const QTextBlock &block) const
 {
-    return block.isValid() && !stale() && m_entries[block.blockNumber()].pieces != nullptr;
+    return block.isValid() && block.document() == document() && !stale() && m_entries[block.blockNumber()].pieces != nullptr;
 }
 
 bool TextFlowLayout::hasPieces() const

@@ -192,6 +192,9 @@ private:
     QBasicTimer m_timer;
     quint64 m_clock = 0;
     quint32 m_drawClock = 0;
+    bool m_stepping = false;        // inside a background step
+    bool m_stepTouchedView = false; // a block in view got laid out in this step
+    qreal m_shiftFrom = 0;          // where this step's first change of height is
     int m_cachedBlocks = 0;
     int m_pieceLayouts = 0;
     // What the laid-out blocks say about the rest: line height and characters per line.
