@@ -150,6 +150,16 @@ TEST_F(RichEditLayout, InputDuringTheLayoutLeavesItFinishing)
 
     EXPECT_TRUE(edit.textCursor().atEnd());
     EXPECT_TRUE(edit.document()->toPlainText().startsWith(QLatin1Char('x')));
+    // Every paragraph got its lines: none was taken as laid out while it was not.
+    QAbstractTextDocumentLayout *any = edit.document()->documentLayout();
+    qreal bottom = 0;
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = any->blockBoundingRect(block);
+        ASSERT_GT(rect.height(), 0) << "block " << block.blockNumber();
+        ASSERT_GE(rect.top(), bottom) << "block " << block.blockNumber();
+        bottom = rect.bottom();
+    }
+    EXPECT_GE(any->documentSize().height(), bottom);
     const QRectF caret = layout()->caretRect(edit.textCursor().position());
     EXPECT_GE(caret.bottom(), edit.verticalScrollBar()->value());
     EXPECT_LE(caret.top(), edit.verticalScrollBar()->value() + edit.viewport()->height());
