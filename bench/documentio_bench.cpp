@@ -2,7 +2,7 @@
 // character format every few words) and a 10 MB Shift_JIS text file, generated in a temporary
 // folder. Run: cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORA_BENCH=ON
 // && cmake --build build-bench -j2 && build-bench/bench/documentio_bench
-#include "platform/codec.h"
+#include "corpus.h"
 #include "platform/documentio.h"
 #include "platform/richedit.h"
 #include "platform/rtf/reader.h"
@@ -17,81 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 
 namespace {
 
 constexpr qsizetype kTarget = 10 * 1000 * 1000;
-
-const QString kWords = QStringLiteral(
-    "日本語 文書 表示 ソフト 予定 能力 東京 大阪 春夏秋冬 ひらがな カタカナ ｶﾀｶﾅ 漢字 試験 結果 "
-    "今日 明日 天気 晴れ 雨 会議 資料 作成 確認 変更 保存 読込 Quillora RTF 2024 年 月 日 、 。");
-
-QStringList words()
-{
-    return kWords.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-QByteArray escaped(const QString &word)
-{
-    QByteArray out;
-    for (const char c : codec::toCp932(word)) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\'";
-            out += hex[b >> 4];
-            out += hex[b & 0xF];
-        }
-    }
-    return out;
-}
-
-QByteArray makeRtf()
-{
-    const QStringList list = words();
-    QList<QByteArray> escapedWords;
-    for (const QString &w : list)
-        escapedWords << escaped(w);
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1033\\deflangfe1041{\\fonttbl{\\f0\\fnil\\fcharset128 "
-                     + escaped(QStringLiteral("ＭＳ Ｐゴシック")) + ";}{\\f1\\fnil\\fcharset128 " + escaped(QStringLiteral("ＭＳ 明朝"))
-                     + ";}}\r\n{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs20 ";
-    rtf.reserve(kTarget + 4096);
-    std::mt19937 rng(42);
-    const char *changes[] = {"\\b ", "\\b0 ", "\\i ", "\\i0 ", "\\cf1 ", "\\cf0 ", "\\fs24 ", "\\fs20 ", "\\f1 ", "\\f0 ", "\\ul ", "\\ulnone "};
-    int sinceChange = 0;
-    int sincePar = 0;
-    while (rtf.size() < kTarget) {
-        rtf += escapedWords[rng() % escapedWords.size()];
-        if (++sinceChange >= 3 + static_cast<int>(rng() % 4)) {
-            rtf += changes[rng() % std::size(changes)];
-            sinceChange = 0;
-        }
-        if (++sincePar >= 60) {
-            rtf += "\\par\r\n";
-            sincePar = 0;
-        }
-    }
-    rtf += "\\par\r\n}\r\n";
-    return rtf;
-}
-
-QByteArray makeText()
-{
-    const QStringList list = words();
-    std::mt19937 rng(43);
-    QByteArray out;
-    out.reserve(kTarget + 4096);
-    while (out.size() < kTarget) {
-        QString line;
-        for (int i = 0; i < 20; ++i)
-            line += list[rng() % list.size()];
-        out += codec::toCp932(line) + "\r\n";
-    }
-    return out;
-}
 
 struct Corpus {
     QTemporaryDir dir;
@@ -101,21 +30,17 @@ struct Corpus {
     QString textPath;
     QString outPath;
 
-    Corpus() : rtf(makeRtf()), text(makeText())
+    Corpus() : rtf(corpus::japaneseRtf(kTarget)), text(corpus::japaneseText(kTarget))
     {
         rtfPath = dir.filePath(QStringLiteral("bench.rtf"));
         textPath = dir.filePath(QStringLiteral("bench.txt"));
         outPath = dir.filePath(QStringLiteral("out"));
-        QFile r(rtfPath);
-        r.open(QIODevice::WriteOnly);
-        r.write(rtf);
-        QFile t(textPath);
-        t.open(QIODevice::WriteOnly);
-        t.write(text);
+        corpus::writeFile(rtfPath, rtf);
+        corpus::writeFile(textPath, text);
     }
 };
 
-Corpus &corpus()
+Corpus &files()
 {
     static Corpus c;
     return c;
@@ -123,7 +48,7 @@ Corpus &corpus()
 
 void BM_RtfRead(benchmark::State &state)
 {
-    const QByteArray &rtf = corpus().rtf;
+    const QByteArray &rtf = files().rtf;
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<QTextDocument>();
@@ -148,19 +73,19 @@ void BM_RtfLoadIntoEditor(benchmark::State &state)
         edit->show();
         QApplication::processEvents();
         state.ResumeTiming();
-        edit->loadFromFile(corpus().rtfPath);
+        edit->loadFromFile(files().rtfPath);
         edit->viewport()->repaint();
         state.PauseTiming();
         edit.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(corpus().rtf.size()) * state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(files().rtf.size()) * state.iterations());
 }
 
 void BM_RtfWrite(benchmark::State &state)
 {
     QTextDocument doc;
-    rtf::read(corpus().rtf, doc);
+    rtf::read(files().rtf, doc);
     qsizetype size = 0;
     for (auto _ : state) {
         const QByteArray out = rtf::write(doc);
@@ -176,30 +101,30 @@ void BM_TextLoad(benchmark::State &state)
         state.PauseTiming();
         auto doc = std::make_unique<QTextDocument>();
         state.ResumeTiming();
-        documentio::load(corpus().textPath, *doc);
+        documentio::load(files().textPath, *doc);
         state.PauseTiming();
         doc.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(corpus().text.size()) * state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(files().text.size()) * state.iterations());
 }
 
 void BM_TextSave(benchmark::State &state)
 {
     QTextDocument doc;
-    documentio::load(corpus().textPath, doc);
+    documentio::load(files().textPath, doc);
     for (auto _ : state)
-        documentio::save(corpus().outPath, doc, true);
-    state.SetBytesProcessed(static_cast<int64_t>(QFile(corpus().outPath).size()) * state.iterations());
+        documentio::save(files().outPath, doc, true);
+    state.SetBytesProcessed(static_cast<int64_t>(QFile(files().outPath).size()) * state.iterations());
 }
 
 void BM_RtfSave(benchmark::State &state)
 {
     QTextDocument doc;
-    rtf::read(corpus().rtf, doc);
+    rtf::read(files().rtf, doc);
     for (auto _ : state)
-        documentio::save(corpus().outPath, doc, false);
-    state.SetBytesProcessed(static_cast<int64_t>(QFile(corpus().outPath).size()) * state.iterations());
+        documentio::save(files().outPath, doc, false);
+    state.SetBytesProcessed(static_cast<int64_t>(QFile(files().outPath).size()) * state.iterations());
 }
 
 BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,10 +3,10 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n qt6-wayland
-  fonts-ipafont xvfb xauth xdotool x11-utils x11-apps openbox dbus-daemon weston
+  fonts-ipafont xvfb xauth xdotool x11-utils x11-apps xclip openbox dbus-daemon weston
   ibus ibus-anthy dconf-cli dconf-service
   desktop-file-utils appstream
 )

@@ -1,12 +1,17 @@
 #include "platform/richedit.h"
 
 #include "platform/documentio.h"
+#include "platform/textflowlayout.h"
 
 #include <QApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -24,15 +29,32 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(false);
+    hookControl();
+    adoptDocument(document());
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &RichEdit::updateViewport);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &RichEdit::updateViewport);
 }
 
 namespace {
 // The clipboard contents of a copy from a RichEdit: the fragment itself for pastes within this
-// process, HTML and plain text for everyone else.
+// process, HTML and plain text for everyone else. As the X11 primary selection it follows the
+// selected range and is made only when some client asks for it: selecting all of a big document
+// must not copy it on every change of the selection. A copy, a cut or a drag takes the text as
+// it is at once.
 class RichEditMimeData final : public QMimeData {
 public:
-    explicit RichEditMimeData(const QTextDocumentFragment &fragment) : m_fragment(fragment) {}
-    const QTextDocumentFragment &fragment() const { return m_fragment; }
+    explicit RichEditMimeData(const QTextDocumentFragment &fragment) : m_fragment(fragment), m_made(true) {}
+    explicit RichEditMimeData(const QTextCursor &selection) : m_selection(selection) {}
+    const QTextDocumentFragment &fragment() const
+    {
+        if (!m_made) {
+            m_made = true;
+            if (!m_selection.isNull())
+                m_fragment = m_selection.selection();
+            m_selection = QTextCursor();
+        }
+        return m_fragment;
+    }
 
     QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
     bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
@@ -42,14 +64,16 @@ protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override
     {
         if (mimeType == QLatin1String("text/html"))
-            return m_fragment.toHtml();
+            return fragment().toHtml();
         if (mimeType == QLatin1String("text/plain"))
-            return m_fragment.toPlainText();
+            return fragment().toPlainText();
         return QMimeData::retrieveData(mimeType, type);
     }
 
 private:
-    QTextDocumentFragment m_fragment;
+    mutable QTextDocumentFragment m_fragment;
+    mutable QTextCursor m_selection;
+    mutable bool m_made = false;
 };
 
 // The format of the first character in [start, end), paragraph ends not counted; null when the
@@ -242,6 +266,8 @@ void RichEdit::setSelColor(const QColor &color)
 
 QMimeData *RichEdit::createMimeDataFromSelection() const
 {
+    if (m_lazySelection)
+        return new RichEditMimeData(textCursor());
     return new RichEditMimeData(textCursor().selection());
 }
 
@@ -330,14 +356,17 @@ void RichEdit::setBackgroundColor(const QColor &color)
 
 void RichEdit::loadFromFile(const QString &path)
 {
-    // Read into a document no view is laying out yet: the control then lays the text out in
-    // steps while the window stays responsive, instead of after every inserted run.
+    // Read into a document no view is laying out yet, so that nothing is laid out after every
+    // inserted run; the layout then does what is on the screen first and the rest in steps.
     auto loaded = std::make_unique<QTextDocument>(this);
     loaded->setDefaultFont(document()->defaultFont());
     loaded->setDefaultTextOption(document()->defaultTextOption());
+    loaded->setPageSize(document()->pageSize());
+    loaded->setDocumentMargin(document()->documentMargin());
     codec::TextEncoding encoding;
     const documentio::Format format = documentio::load(path, *loaded, &encoding);
     m_textEncoding = encoding;
+    adoptDocument(loaded.get());
     setDocument(loaded.release()); // the previous document, a child of this control, is deleted
     // Plain text takes the default character format; Rich Text Format brings its own, and its
     // runs without a colour are drawn in the window text colour, not the default's.
@@ -377,6 +406,11 @@ void RichEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (pieceKey(event))
+        return;
+    // Keys other than copy and cut offer the selection they leave as the primary selection.
+    const bool copies = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut);
+    const QScopedValueRollback lazy(m_lazySelection, !copies);
     QTextEdit::keyPressEvent(event);
 }
 
@@ -410,4 +444,371 @@ void RichEdit::commitComposition()
         QCoreApplication::sendEvent(this, &commit);
         QGuiApplication::inputMethod()->reset();
     }
+}
+
+// ---- the layout ----
+
+bool RichEdit::isLaidOut() const
+{
+    return !m_layout || m_layout->isSettled();
+}
+
+void RichEdit::adoptDocument(QTextDocument *doc)
+{
+    auto *layout = new TextFlowLayout(doc);
+    connect(layout, &TextFlowLayout::anchorMoved, this, &RichEdit::keepStill);
+    connect(layout, &TextFlowLayout::settled, this, &RichEdit::layoutSettled);
+    m_layout = layout;
+    updateViewport();
+    doc->setDocumentLayout(layout);
+}
+
+// QTextEdit finds the caret through the lines of the paragraph's own QTextLayout; a paragraph
+// laid out in pieces has none, so the control's guess is the paragraph's top left corner. Its
+// requests to show the caret and to repaint it go through here and are put right.
+void RichEdit::hookControl()
+{
+    for (QObject *child : children()) {
+        if (!child->inherits("QWidgetTextControl"))
+            continue;
+        disconnect(child, SIGNAL(visibilityRequest(QRectF)), this, nullptr);
+        connect(child, SIGNAL(visibilityRequest(QRectF)), this, SLOT(showRect(QRectF)));
+        connect(child, SIGNAL(updateRequest(QRectF)), this, SLOT(controlUpdated()));
+        return;
+    }
+}
+
+void RichEdit::updateViewport()
+{
+    if (m_layout && !m_keepingStill)
+        m_layout->setViewport(QRectF(horizontalScrollBar()->value(), verticalScrollBar()->value(), viewport()->width(),
+                                     viewport()->height()));
+}
+
+void RichEdit::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    updateViewport();
+}
+
+// Blocks above the view got their heights: the view follows what it showed. What is on the
+// screen is still right, so the scroll moves no pixels.
+void RichEdit::keepStill(const QPointF &topLeft)
+{
+    const QPoint value = topLeft.toPoint();
+    {
+        const QScopedValueRollback still(m_keepingStill, true);
+        horizontalScrollBar()->setValue(value.x());
+        verticalScrollBar()->setValue(value.y());
+    }
+    if (horizontalScrollBar()->value() != value.x() || verticalScrollBar()->value() != value.y())
+        viewport()->update();
+    updateViewport();
+}
+
+void RichEdit::scrollContentsBy(int dx, int dy)
+{
+    if (m_keepingStill) {
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+        return;
+    }
+    QTextEdit::scrollContentsBy(dx, dy);
+}
+
+bool RichEdit::inPieces(int position) const
+{
+    return m_layout && m_layout->isPieced(document()->findBlock(position));
+}
+
+void RichEdit::showRect(const QRectF &requested)
+{
+    QRectF rect = requested;
+    const QTextCursor cursor = textCursor();
+    if (m_layout && inPieces(cursor.position())) {
+        // The control's guess for the caret of a paragraph in pieces: its top left, 10 high.
+        const QRectF block = m_layout->blockBoundingRect(cursor.block());
+        if (qAbs(requested.top() - block.top()) < 0.5 && qAbs(requested.left() + 5 - block.left()) < 0.5
+            && qAbs(requested.height() - 10) < 0.5)
+            rect = m_layout->caretRect(cursor.position()).adjusted(-5, 0, 5, 0);
+    }
+    if (m_layout)
+        m_layout->flushNow(); // the scroll range first, for what was just laid out
+    const QRect r = rect.toAlignedRect();
+    QScrollBar *h = horizontalScrollBar();
+    QScrollBar *v = verticalScrollBar();
+    if (r.left() < h->value())
+        h->setValue(r.left());
+    else if (r.right() + 1 > h->value() + viewport()->width())
+        h->setValue(r.right() + 1 - viewport()->width());
+    if (r.top() < v->value())
+        v->setValue(r.top());
+    else if (r.bottom() + 1 > v->value() + viewport()->height())
+        v->setValue(r.bottom() + 1 - viewport()->height());
+}
+
+void RichEdit::controlUpdated()
+{
+    if (!m_layout)
+        return;
+    const QTextCursor cursor = textCursor();
+    const bool pieces = inPieces(cursor.position()) || (cursor.hasSelection() && inPieces(cursor.anchor()));
+    // The control repaints where it thinks the caret and the selection are; in a paragraph in
+    // pieces that is elsewhere, so all that is shown is painted again.
+    if (pieces || m_selectionInPieces)
+        viewport()->update();
+    m_selectionInPieces = pieces;
+}
+
+QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if ((query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) && m_layout) {
+        const QTextCursor cursor = textCursor();
+        const int position = query == Qt::ImCursorRectangle ? cursor.position() : cursor.anchor();
+        if (inPieces(position)) {
+            const QRectF caret = m_layout->caretRect(position, query == Qt::ImCursorRectangle ? m_preeditCursor : 0);
+            return caret.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        }
+    }
+    return QTextEdit::inputMethodQuery(query);
+}
+
+// ---- keys and the mouse in a paragraph laid out in pieces ----
+
+void RichEdit::moveTo(int position, QTextCursor::MoveMode mode)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(qBound(0, position, document()->characterCount() - 1), mode);
+    setTextCursor(cursor);
+    offerSelection();
+}
+
+void RichEdit::offerSelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!textCursor().hasSelection() || !clipboard->supportsSelection())
+        return;
+    const QScopedValueRollback lazy(m_lazySelection, true);
+    clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
+// Cursor moves that QTextCursor makes through the lines or characters of a paragraph's own
+// QTextLayout: for a paragraph in pieces they are made here, by the pieces. Returns false for
+// every other key and place.
+bool RichEdit::pieceKey(QKeyEvent *event)
+{
+    if (!m_layout || isReadOnly())
+        return false;
+    QTextCursor cursor = textCursor();
+    const int position = cursor.position();
+    const bool here = inPieces(position);
+    const QTextBlock block = cursor.block();
+    const auto line = [&] { return m_layout->lineAt(position); };
+
+    enum Move { None, NextChar, PrevChar, NextWord, PrevWord, LineStart, LineEnd, LineUp, LineDown, PageUp, PageDown };
+    struct Binding {
+        QKeySequence::StandardKey key;
+        Move move;
+        QTextCursor::MoveMode mode;
+    };
+    static const Binding bindings[] = {
+        {QKeySequence::MoveToNextChar, NextChar, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToPreviousChar, PrevChar, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectNextChar, NextChar, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectPreviousChar, PrevChar, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToNextWord, NextWord, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToPreviousWord, PrevWord, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectNextWord, NextWord, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectPreviousWord, PrevWord, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToStartOfLine, LineStart, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToEndOfLine, LineEnd, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectStartOfLine, LineStart, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectEndOfLine, LineEnd, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToPreviousLine, LineUp, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToNextLine, LineDown, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectPreviousLine, LineUp, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectNextLine, LineDown, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToPreviousPage, PageUp, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToNextPage, PageDown, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectPreviousPage, PageUp, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectNextPage, PageDown, QTextCursor::KeepAnchor},
+    };
+
+    if (here && (event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord)
+                 || event->matches(QKeySequence::DeleteStartOfWord))) {
+        if (!cursor.hasSelection()) {
+            const int to = event->matches(QKeySequence::DeleteStartOfWord)
+                               ? m_layout->previousCursorPosition(position, QTextLayout::SkipWords)
+                               : m_layout->nextCursorPosition(position, event->matches(QKeySequence::Delete)
+                                                                            ? QTextLayout::SkipCharacters
+                                                                            : QTextLayout::SkipWords);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+        }
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+        event->accept();
+        return true;
+    }
+
+    Move move = None;
+    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;
+    for (const Binding &b : bindings) {
+        if (event->matches(b.key)) {
+            move = b.move;
+            mode = b.mode;
+            break;
+        }
+    }
+    if (move == None)
+        return false;
+
+    // Up and down also from the edge of an ordinary paragraph into one in pieces, and page moves
+    // wherever pieces may be passed.
+    bool ours = here;
+    if (!ours && (move == LineUp || move == LineDown)) {
+        const QTextLine own = block.layout()->lineForTextPosition(position - block.position());
+        const bool edge = move == LineUp ? own.isValid() && own.lineNumber() == 0
+                                         : own.isValid() && own.lineNumber() == block.layout()->lineCount() - 1;
+        ours = edge && m_layout->isPieced(move == LineUp ? block.previous() : block.next());
+    }
+    if (!ours && (move == PageUp || move == PageDown))
+        ours = m_layout->hasPieces();
+    if (!ours)
+        return false;
+    event->accept();
+
+    int target = position;
+    switch (move) {
+    case NextChar:
+        target = mode == QTextCursor::MoveAnchor && cursor.hasSelection() ? cursor.selectionEnd()
+                                                                         : m_layout->nextCursorPosition(position, QTextLayout::SkipCharacters);
+        break;
+    case PrevChar:
+        target = mode == QTextCursor::MoveAnchor && cursor.hasSelection()
+                     ? cursor.selectionStart()
+                     : m_layout->previousCursorPosition(position, QTextLayout::SkipCharacters);
+        break;
+    case NextWord: target = m_layout->nextCursorPosition(position, QTextLayout::SkipWords); break;
+    case PrevWord: target = m_layout->previousCursorPosition(position, QTextLayout::SkipWords); break;
+    case LineStart: target = line().isValid() ? line().start : position; break;
+    case LineEnd: {
+        const TextFlowLayout::Line l = line();
+        if (!l.isValid())
+            break;
+        target = l.end;
+        // A wrapped line ends before the blank it broke at, as QTextCursor has it.
+        if (!l.lastInBlock && target > l.start && document()->characterAt(target - 1).isSpace())
+            --target;
+        break;
+    }
+    case LineUp:
+    case LineDown:
+    case PageUp:
+    case PageDown: {
+        const QRectF caret = m_layout->caretRect(position);
+        if (m_goalPosition != position)
+            m_goalX = caret.left();
+        const qreal page = viewport()->height();
+        qreal y = 0;
+        switch (move) {
+        case LineUp: y = caret.top() - 1; break;
+        case LineDown: y = caret.bottom() + 1; break;
+        case PageUp: y = caret.center().y() - page; break;
+        default: y = caret.center().y() + page; break;
+        }
+        const qreal bottom = m_layout->documentSize().height() - document()->documentMargin();
+        if (y < document()->documentMargin())
+            target = mode == QTextCursor::KeepAnchor || move == PageUp ? 0 : position;
+        else if (y >= bottom)
+            target = mode == QTextCursor::KeepAnchor || move == PageDown ? document()->characterCount() - 1 : position;
+        else
+            target = m_layout->hitTest(QPointF(m_goalX, y), Qt::FuzzyHit);
+        if (move == PageUp || move == PageDown)
+            verticalScrollBar()->triggerAction(move == PageUp ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+        moveTo(target, mode);
+        m_goalPosition = textCursor().position();
+        return true;
+    }
+    case None: break;
+    }
+    moveTo(target, mode);
+    return true;
+}
+
+void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_layout) {
+        const int position = cursorForPosition(event->position().toPoint()).position();
+        if (inPieces(position)) {
+            // A word of a paragraph in pieces, by the words the pieces find.
+            const int start = m_layout->previousCursorPosition(m_layout->nextCursorPosition(position, QTextLayout::SkipWords),
+                                                               QTextLayout::SkipWords);
+            const int end = m_layout->nextCursorPosition(start, QTextLayout::SkipWords);
+            QTextCursor cursor = textCursor();
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            setTextCursor(cursor);
+            offerSelection();
+            m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+            m_tripleClickAt = event->position().toPoint();
+            event->accept();
+            return;
+        }
+    }
+    const QScopedValueRollback lazy(m_lazySelection, true);
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+void RichEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (m_tripleClick.isActive() && event->button() == Qt::LeftButton
+        && (event->position().toPoint() - m_tripleClickAt).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
+        m_tripleClick.stop();
+        QTextCursor cursor = textCursor();
+        const QTextBlock block = cursor.block();
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        offerSelection();
+        event->accept();
+        return;
+    }
+    m_tripleClick.stop();
+    const QScopedValueRollback lazy(m_lazySelection, true);
+    QTextEdit::mousePressEvent(event);
+}
+
+void RichEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    // A drag starts here and takes the text as it is.
+    const QScopedValueRollback lazy(m_lazySelection, false);
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void RichEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QScopedValueRollback lazy(m_lazySelection, true);
+    QTextEdit::mouseReleaseEvent(event);
+}
+
+bool RichEdit::event(QEvent *event)
+{
+    // Where the caret stands in a composition, which the control keeps to itself.
+    if (event->type() == QEvent::InputMethod) {
+        const auto *im = static_cast<QInputMethodEvent *>(event);
+        m_preeditCursor = int(im->preeditString().size());
+        for (const QInputMethodEvent::Attribute &a : im->attributes()) {
+            if (a.type == QInputMethodEvent::Cursor)
+                m_preeditCursor = a.start;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
+void RichEdit::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
+        return;
+    }
+    QTextEdit::timerEvent(event);
 }

@@ -6,10 +6,15 @@
 
 #include "platform/codec.h"
 #include "platform/rtf/reader.h"
+
+#include <QBasicTimer>
+#include <QPointer>
+#include <QTextCursor>
 #include <QTextFormat>
 
 class QInputMethodEvent;
 class QKeyEvent;
+class TextFlowLayout;
 
 // The character format of a selection as one value: face, whole points, style set, colour,
 // character set and pitch. Style bits: bold 1, italic 2, underline 4, strikeout 8.
@@ -87,16 +92,31 @@ public:
     // encoding keeps that one from then on.
     codec::TextEncoding textEncoding() const { return m_textEncoding; }
 
+    // The document is laid out in steps after a load or a change to much of it; true once every
+    // paragraph is, and layoutSettled() is emitted then.
+    bool isLaidOut() const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
     // Every key pressed in the control, lone modifiers included, before the control handles it.
     void keyDown(QKeyEvent *event);
     // Every key the input method took: a composition begun, changed, committed or cancelled.
     // Those keys never arrive as key presses.
     void inputMethodKey();
+    void layoutSettled();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent *event) override;
+    bool event(QEvent *event) override;
 
     // Within this process a copy keeps every attribute (character set and pitch included);
     // other applications get the usual HTML and plain text.
@@ -104,11 +124,32 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
+private slots:
+    void showRect(const QRectF &rect);
+    void controlUpdated();
+
 private:
     void mergeSelFormat(const QTextCharFormat &format);
     // The composition as the control shows it, empty when none.
     QString composition() const;
+    void adoptDocument(QTextDocument *document);
+    void hookControl();
+    void updateViewport();
+    void keepStill(const QPointF &topLeft);
+    bool inPieces(int position) const;
+    bool pieceKey(QKeyEvent *event);
+    void moveTo(int position, QTextCursor::MoveMode mode);
+    void offerSelection();
 
     bool m_plainTextMode = false;
     codec::TextEncoding m_textEncoding = codec::kNewTextEncoding;
+    QPointer<TextFlowLayout> m_layout;
+    bool m_keepingStill = false;
+    bool m_lazySelection = false; // the primary selection is being offered: made when asked
+    bool m_selectionInPieces = false;
+    int m_preeditCursor = 0;     // the caret's place in a composition under way
+    int m_goalPosition = -1;     // where the last move up or down left the caret
+    qreal m_goalX = 0;           // and the column it keeps
+    QBasicTimer m_tripleClick;
+    QPoint m_tripleClickAt;
 };

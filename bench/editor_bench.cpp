@@ -1,0 +1,439 @@
+// How the editor answers a user with big documents: key events sent to a shown Memo1, timed
+// until the window has painted its answer, wall clock and CPU of the process. Every row runs on
+// the big document and on an empty one (or the many-paragraph document), side by side.
+//
+// Run it on an X display so that the X11 primary selection takes part, which the offscreen
+// platform does not have:
+//   xvfb-run -a -s "-screen 0 1024x768x24" build-bench/bench/editor_bench
+// Peak memory (peak_mb) is the process's own peak, so read it from a run of one row alone
+// (--benchmark_filter=...).
+#include "corpus.h"
+#include "platform/richedit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype kMB = 1000 * 1000;
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Wall clock and process CPU since start().
+class Meter {
+public:
+    Meter() { start(); }
+    void start()
+    {
+        m_wall.start();
+        m_cpu = cpuMs();
+    }
+    double wallMs() const { return m_wall.nsecsElapsed() / 1e6; }
+    double cpuUsedMs() const { return cpuMs() - m_cpu; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
+
+double statusMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The documents, written once into a temporary folder.
+enum Doc {
+    Empty,
+    Rtf10,
+    Rtf50,
+    Text10,
+    Blob5,      // 5 MB of ASCII without blanks, one paragraph
+    Japanese5,  // 5 MB of Japanese RTF, one paragraph
+    Blob1NoWrap, // 1 MB of ASCII without blanks, one paragraph, shown without word wrap
+    Lines5000,  // 5,000 lines of Japanese text
+};
+
+struct DocInfo {
+    const char *name;
+    bool wrap;
+};
+
+const DocInfo kDocs[] = {
+    {"empty", false}, {"rtf10", false}, {"rtf50", false},      {"txt10", false},
+    {"blob5", true},  {"jpar5", true},  {"blob1nowrap", false}, {"lines5000", false},
+};
+
+QString docPath(Doc doc)
+{
+    static QTemporaryDir dir;
+    if (doc == Empty)
+        return {};
+    const QString path = dir.filePath(QString::fromLatin1(kDocs[doc].name) + (doc == Text10 || doc == Lines5000 ? QStringLiteral(".txt") : QStringLiteral(".rtf")));
+    if (!QFile::exists(path)) {
+        QByteArray bytes;
+        switch (doc) {
+        case Rtf10: bytes = corpus::japaneseRtf(10 * kMB); break;
+        case Rtf50: bytes = corpus::japaneseRtf(50 * kMB); break;
+        case Text10: bytes = corpus::japaneseText(10 * kMB); break;
+        case Blob5: bytes = corpus::asciiBlobRtf(5 * 1024 * 1024); break;
+        case Japanese5: bytes = corpus::japaneseRtf(5 * kMB, false); break;
+        case Blob1NoWrap: bytes = corpus::asciiBlobRtf(1024 * 1024); break;
+        case Lines5000: bytes = corpus::japaneseLines(5000); break;
+        case Empty: break;
+        }
+        corpus::writeFile(path, bytes);
+    }
+    return path;
+}
+
+// Runs the event loop until the process has been idle (under 5 % of a core) for 300 ms; returns
+// the milliseconds until that quiet stretch began, or -1 after timeoutMs.
+// Runs the event loop for ms milliseconds, sleeping while there is nothing to do.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double waitIdle(int timeoutMs = 180000)
+{
+    QElapsedTimer total;
+    total.start();
+    for (;;) {
+        const double startedAt = total.nsecsElapsed() / 1e6;
+        const double cpu = cpuMs();
+        runFor(300);
+        if (cpuMs() - cpu < 15)
+            return startedAt;
+        if (total.elapsed() > timeoutMs)
+            return -1;
+    }
+}
+
+// Delivers what is pending: posted events, and so the paint of what changed.
+void answer()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+std::unique_ptr<RichEdit> shownEditor(Doc doc)
+{
+    auto edit = std::make_unique<RichEdit>();
+    edit->resize(435, 270);
+    edit->setWordWrap(kDocs[doc].wrap);
+    edit->show();
+    (void)QTest::qWaitForWindowExposed(edit.get());
+    edit->activateWindow();
+    edit->setFocus();
+    answer();
+    return edit;
+}
+
+void caretAt(RichEdit *edit, int position)
+{
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(position);
+    edit->setTextCursor(cursor);
+    answer();
+}
+
+void typeKey(RichEdit *edit)
+{
+    QTest::keyClick(edit, Qt::Key_X);
+}
+
+// The row's documents, each as a benchmark argument, so that they print side by side.
+void withDocs(benchmark::internal::Benchmark *b, std::initializer_list<Doc> docs)
+{
+    b->ArgName("doc");
+    for (Doc d : docs)
+        b->Arg(d);
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+}
+
+void label(benchmark::State &state)
+{
+    state.SetLabel(kDocs[state.range(0)].name);
+}
+
+// Ctrl+A: the whole document selected and offered as the X11 primary selection.
+void BM_SelectAll(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    auto edit = shownEditor(doc);
+    if (doc != Empty)
+        edit->loadFromFile(docPath(doc));
+    waitIdle();
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i) {
+            caretAt(edit.get(), 0);
+            waitIdle();
+            Meter meter;
+            QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier);
+            answer();
+            wall.push_back(meter.wallMs());
+            cpu.push_back(meter.cpuUsedMs());
+        }
+        state.SetIterationTime(*std::min_element(wall.begin(), wall.end()) / 1e3);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["primary"] = QApplication::clipboard()->supportsSelection() ? 1 : 0;
+    label(state);
+}
+
+// B on everything: Ctrl+A, then bold; "answer" is until the window has painted and takes input
+// again, "settled" until the layout has finished and the process is idle.
+void BM_BoldAll(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    auto edit = shownEditor(doc);
+    if (doc != Empty)
+        edit->loadFromFile(docPath(doc));
+    waitIdle();
+    caretAt(edit.get(), edit->document()->characterCount() / 2);
+    QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier);
+    waitIdle();
+    double settled = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        Meter meter;
+        edit->setSelStyle(TextAttributes::Bold);
+        answer();
+        state.SetIterationTime(meter.wallMs() / 1e3);
+        cpu = meter.cpuUsedMs();
+        settled = waitIdle() < 0 ? -1 : meter.wallMs() - 300;
+    }
+    state.counters["cpu_ms"] = cpu;
+    state.counters["settled_ms"] = settled;
+    label(state);
+}
+
+// One key at a time in the middle of the document, each until its paint: median and slowest.
+void BM_TypeKey(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    auto edit = shownEditor(doc);
+    if (doc != Empty)
+        edit->loadFromFile(docPath(doc));
+    waitIdle();
+    caretAt(edit.get(), edit->document()->characterCount() / 2);
+    waitIdle();
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        for (int i = 0; i < 40; ++i) {
+            Meter meter;
+            typeKey(edit.get());
+            answer();
+            wall.push_back(meter.wallMs());
+            cpu.push_back(meter.cpuUsedMs());
+        }
+        std::sort(wall.begin(), wall.end());
+        state.SetIterationTime(wall[wall.size() / 2] / 1e3);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["median_ms"] = wall[wall.size() / 2];
+    state.counters["slowest_ms"] = wall.back();
+    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+    label(state);
+}
+
+// Twenty keys typed faster than the window answers: until the paint after the last one.
+void BM_Type20Keys(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    auto edit = shownEditor(doc);
+    if (doc != Empty)
+        edit->loadFromFile(docPath(doc));
+    waitIdle();
+    caretAt(edit.get(), edit->document()->characterCount() / 2);
+    waitIdle();
+    for (auto _ : state) {
+        Meter meter;
+        for (int i = 0; i < 20; ++i) {
+            QApplication::postEvent(edit.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+            QApplication::postEvent(edit.get(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+        }
+        answer();
+        state.SetIterationTime(meter.wallMs() / 1e3);
+        state.counters["cpu_ms"] = meter.cpuUsedMs();
+    }
+    label(state);
+}
+
+// Open: the first screen painted, then the rest laid out until the process is idle, then one key
+// in the middle of the document.
+void BM_Open(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    const QString path = docPath(doc);
+    for (auto _ : state) {
+        auto edit = shownEditor(doc);
+        Meter meter;
+        if (!path.isEmpty())
+            edit->loadFromFile(path);
+        answer();
+        const double firstPaint = meter.wallMs();
+        state.SetIterationTime(firstPaint / 1e3);
+        const double idle = waitIdle();
+        const double settled = idle < 0 ? -1 : firstPaint + idle;
+        caretAt(edit.get(), edit->document()->characterCount() / 2);
+        waitIdle();
+        Meter key;
+        typeKey(edit.get());
+        answer();
+        state.counters["first_paint_ms"] = firstPaint;
+        state.counters["settled_ms"] = settled;
+        state.counters["key_ms"] = key.wallMs();
+        state.counters["rss_mb"] = statusMb("VmRSS:");
+        state.counters["peak_mb"] = statusMb("VmHWM:");
+    }
+    label(state);
+}
+
+// A key and Ctrl+End while the rest of the document is still being laid out; the time from the
+// start of the load until the process is idle, and how busy it is in the two seconds after.
+void BM_InputDuringLayout(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    const QString path = docPath(doc);
+    for (auto _ : state) {
+        auto edit = shownEditor(doc);
+        Meter meter;
+        if (!path.isEmpty())
+            edit->loadFromFile(path);
+        answer();
+        typeKey(edit.get());
+        QTest::keyClick(edit.get(), Qt::Key_End, Qt::ControlModifier);
+        answer();
+        const double idle = waitIdle(180000);
+        state.SetIterationTime(meter.wallMs() / 1e3);
+        state.counters["settled_ms"] = idle < 0 ? -1 : meter.wallMs() - 300;
+        Meter after;
+        runFor(2000);
+        state.counters["idle_cpu_pct"] = after.cpuUsedMs() / after.wallMs() * 100;
+        state.counters["at_end"] = edit->textCursor().atEnd() ? 1 : 0;
+    }
+    label(state);
+}
+
+// 5,000 lines selected and set to 1638 points, as typed into the size box.
+void BM_Size1638(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    auto edit = shownEditor(doc);
+    edit->setWordWrap(state.range(1) != 0);
+    if (doc != Empty)
+        edit->loadFromFile(docPath(doc));
+    waitIdle();
+    QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier);
+    waitIdle();
+    for (auto _ : state) {
+        Meter meter;
+        edit->setSelSize(1638);
+        answer();
+        state.SetIterationTime(meter.wallMs() / 1e3);
+        state.counters["cpu_ms"] = meter.cpuUsedMs();
+        const double idle = waitIdle();
+        state.counters["settled_ms"] = idle < 0 ? -1 : meter.wallMs() - 300;
+        state.counters["size"] = edit->selAttributes().size;
+    }
+    state.SetLabel(QStringLiteral("%1 wrap %2").arg(QString::fromLatin1(kDocs[doc].name)).arg(state.range(1)).toStdString());
+}
+
+#ifdef QUILLORA_EXECUTABLE
+// From the start of the editor's process until its window is on the screen, with a document
+// given on the command line (xdotool waits for the window).
+void BM_ProcessStart(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        state.SkipWithError("needs an X display and xdotool");
+        return;
+    }
+    const QString path = docPath(doc);
+    QTemporaryDir home;
+    for (auto _ : state) {
+        QProcess editor;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        editor.setProcessEnvironment(env);
+        Meter meter;
+        editor.start(QStringLiteral(QUILLORA_EXECUTABLE), path.isEmpty() ? QStringList() : QStringList{path});
+        // Asked again and again: xdotool's own --sync looks only twice a second.
+        for (;;) {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                      QString::number(editor.processId())});
+            xdotool.waitForFinished(10000);
+            if (!xdotool.readAllStandardOutput().trimmed().isEmpty() || meter.wallMs() > 120000)
+                break;
+        }
+        state.SetIterationTime(meter.wallMs() / 1e3);
+        editor.kill();
+        editor.waitForFinished();
+    }
+    label(state);
+}
+BENCHMARK(BM_ProcessStart)->Apply([](auto *b) { withDocs(b, {Empty, Text10, Rtf10}); })->Iterations(3);
+#endif
+
+BENCHMARK(BM_SelectAll)->Apply([](auto *b) { withDocs(b, {Empty, Rtf10}); });
+BENCHMARK(BM_BoldAll)->Apply([](auto *b) { withDocs(b, {Empty, Rtf10}); });
+BENCHMARK(BM_TypeKey)->Apply([](auto *b) { withDocs(b, {Empty, Rtf10, Blob5, Japanese5, Blob1NoWrap}); });
+BENCHMARK(BM_Type20Keys)->Apply([](auto *b) { withDocs(b, {Empty, Rtf10}); });
+BENCHMARK(BM_Open)->Apply([](auto *b) { withDocs(b, {Empty, Rtf10, Text10, Rtf50, Blob5, Japanese5, Blob1NoWrap}); });
+BENCHMARK(BM_InputDuringLayout)->Apply([](auto *b) { withDocs(b, {Empty, Rtf50}); });
+BENCHMARK(BM_Size1638)
+    ->ArgNames({"doc", "wrap"})
+    ->Args({Empty, 0})
+    ->Args({Lines5000, 0})
+    ->Args({Lines5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
