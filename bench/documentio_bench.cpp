@@ -109,6 +109,23 @@ void BM_TextLoad(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(files().text.size()) * state.iterations());
 }
 
+// What the editor waits for before its first screen: the file decoded, its first lines built.
+void BM_TextLoadFirstPart(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<QTextDocument>();
+        documentio::PendingText rest;
+        state.ResumeTiming();
+        documentio::load(files().textPath, *doc, nullptr, &rest);
+        state.PauseTiming();
+        doc.reset();
+        rest = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(files().text.size()) * state.iterations());
+}
+
 void BM_TextSave(benchmark::State &state)
 {
     QTextDocument doc;
@@ -132,6 +149,7 @@ BENCHMARK(BM_RtfLoadIntoEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtfSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextLoadFirstPart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

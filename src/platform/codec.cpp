@@ -235,7 +235,8 @@ QString decodeUtf16(const QByteArray &bytes, bool bigEndian, int *oddByte)
     qsizetype i = 2; // after the byte-order mark
     for (; i + 1 < n; i += 2)
         *o++ = QChar(static_cast<char16_t>(bigEndian ? (p[i] << 8) | p[i + 1] : p[i] | (p[i + 1] << 8)));
-    *oddByte = i < n ? p[i] : -1;
+    if (oddByte)
+        *oddByte = i < n ? p[i] : -1;
     out.truncate(o - out.constData());
     return out;
 }
@@ -358,34 +359,47 @@ QString utf8Text(const QByteArray &bytes)
 }
 } // namespace
 
+TextEncoding detectTextEncoding(const QByteArray &bytes)
+{
+    bool nonAscii = false;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return {bytes.startsWith("\xFE\xFF") ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, true,
+                bytes.size() % 2 ? static_cast<unsigned char>(bytes.back()) : -1};
+    if (hasUtf8Bom(bytes))
+        return {checkUtf8(bytes.constData() + 3, bytes.size() - 3, &nonAscii) ? TextEncoding::Utf8 : TextEncoding::Cp932, true, -1};
+    if (checkUtf8(bytes.constData(), bytes.size(), &nonAscii) && nonAscii && !readsBetterAsHalfWidthKatakana(bytes))
+        return {TextEncoding::Utf8, false, -1};
+    return kNewTextEncoding;
+}
+
+qsizetype textStart(const TextEncoding &encoding)
+{
+    // UTF-16's mark is skipped by its decoder, which also sets its odd last byte aside.
+    const bool utf16 = encoding.charset == TextEncoding::Utf16Le || encoding.charset == TextEncoding::Utf16Be;
+    return encoding.byteOrderMark && !utf16 ? 3 : 0;
+}
+
+QString decodePart(QByteArrayView bytes, TextEncoding::Charset charset)
+{
+    const QByteArray raw = QByteArray::fromRawData(bytes.data(), bytes.size());
+    switch (charset) {
+    case TextEncoding::Cp932:
+        return fromCp932(raw);
+    case TextEncoding::Utf8:
+        return utf8Text(raw);
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        return decodeUtf16(raw, charset == TextEncoding::Utf16Be, nullptr);
+    }
+    return {};
+}
+
 QString decodeText(const QByteArray &bytes, TextEncoding *found)
 {
-    TextEncoding encoding;
-    QString text;
-    bool nonAscii = false;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool bigEndian = bytes.startsWith("\xFE\xFF");
-        encoding = {bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, true, -1};
-        text = decodeUtf16(bytes, bigEndian, &encoding.oddByte);
-    } else if (hasUtf8Bom(bytes)) {
-        const QByteArray body = QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3);
-        if (checkUtf8(body.constData(), body.size(), &nonAscii)) {
-            encoding = {TextEncoding::Utf8, true, -1};
-            text = utf8Text(body);
-        } else {
-            encoding = {TextEncoding::Cp932, true, -1};
-            text = fromCp932(body);
-        }
-    } else if (checkUtf8(bytes.constData(), bytes.size(), &nonAscii) && nonAscii
-               && !readsBetterAsHalfWidthKatakana(bytes)) {
-        encoding = {TextEncoding::Utf8, false, -1};
-        text = utf8Text(bytes);
-    } else {
-        text = fromCp932(bytes);
-    }
+    const TextEncoding encoding = detectTextEncoding(bytes);
     if (found)
         *found = encoding;
-    return text;
+    return decodePart(QByteArrayView(bytes).sliced(textStart(encoding)), encoding.charset);
 }
 
 } // namespace codec

@@ -83,5 +83,12 @@ bool isWellFormedUtf8(const QByteArray &bytes);
 //   non-ASCII bytes all read as CP932 half-width katakana (see the definition);
 // - CP932 otherwise.
 QString decodeText(const QByteArray &bytes, TextEncoding *found = nullptr);
+// The same in steps, for a file decoded a part at a time: the encoding decodeText finds, where
+// the text starts (after a UTF-8 byte-order mark), and the text of a part of the file in that
+// charset. In CP932 and UTF-8 a part may start after any line feed; UTF-16 is decoded whole,
+// from the start of the file.
+TextEncoding detectTextEncoding(const QByteArray &bytes);
+qsizetype textStart(const TextEncoding &encoding);
+QString decodePart(QByteArrayView bytes, TextEncoding::Charset charset);
 
 } // namespace codec

@@ -33,15 +33,35 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
-Format load(const QString &path, QTextDocument &doc, codec::TextEncoding *encoding)
+Format load(const QString &path, QTextDocument &doc, codec::TextEncoding *encoding, PendingText *rest)
 {
-    const QByteArray bytes = readAll(path);
+    if (rest)
+        *rest = {};
+    QByteArray bytes = readAll(path);
     if (rtf::read(bytes, doc)) {
         if (encoding)
             *encoding = codec::kNewTextEncoding;
         return Format::Rtf;
     }
-    setPlainText(doc, codec::decodeText(bytes, encoding));
+    const codec::TextEncoding found = codec::detectTextEncoding(bytes);
+    if (encoding)
+        *encoding = found;
+    const qsizetype start = codec::textStart(found);
+    qsizetype cut = bytes.size();
+    // A screen needs a few dozen lines; decoding a whole large file and building a paragraph for
+    // each of its lines (about 2 us apiece) would keep the first screen waiting for all of them.
+    constexpr qsizetype kFirstPart = 64 * 1024;
+    const bool byLines = found.charset == codec::TextEncoding::Cp932 || found.charset == codec::TextEncoding::Utf8;
+    if (rest && byLines && bytes.size() > 4 * kFirstPart) {
+        // After a line feed, which is never part of a double-byte character: the first part then
+        // ends in an empty paragraph that the rest's first line fills, and a CR LF stays whole.
+        const qsizetype lineFeed = bytes.indexOf('\n', start + kFirstPart);
+        if (lineFeed >= 0 && lineFeed + 1 < bytes.size())
+            cut = lineFeed + 1;
+    }
+    setPlainText(doc, codec::decodePart(QByteArrayView(bytes).sliced(start, cut - start), found.charset));
+    if (cut < bytes.size())
+        *rest = PendingText{std::move(bytes), cut, found.charset};
     return Format::PlainText;
 }
 
@@ -99,6 +119,23 @@ void setPlainText(QTextDocument &doc, const QString &text)
     cursor.insertText(text);
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
+}
+
+void appendPlainText(QTextDocument &doc, const PendingText &rest)
+{
+    if (rest.isEmpty())
+        return;
+    const QString text = codec::decodePart(QByteArrayView(rest.bytes).sliced(rest.from), rest.charset);
+    const bool undo = doc.isUndoRedoEnabled();
+    const bool modified = doc.isModified();
+    doc.setUndoRedoEnabled(false);
+    QTextCursor cursor(&doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
+    doc.setModified(modified);
 }
 
 } // namespace documentio

@@ -17,7 +17,19 @@ namespace documentio {
 enum class Format { Rtf, PlainText };
 // Returns which of the two the file was read as; *encoding is set to the encoding a plain-text
 // file was in (for RTF: the one of a new text file).
-Format load(const QString &path, QTextDocument &doc, codec::TextEncoding *encoding = nullptr);
+// The lines of a text file read in two parts that are not in the document yet: still bytes, as
+// decoding them is part of what the first screen does not wait for.
+struct PendingText {
+    QByteArray bytes; // the whole file
+    qsizetype from = 0;
+    codec::TextEncoding::Charset charset = codec::TextEncoding::Cp932;
+    bool isEmpty() const { return from >= bytes.size(); }
+};
+// With rest given, a large plain-text file is read in two parts, so that its first screen can be
+// shown before the rest is in the document: doc gets its first lines and *rest the lines after
+// them, which appendPlainText adds. *rest is empty when the file is read whole.
+Format load(const QString &path, QTextDocument &doc, codec::TextEncoding *encoding = nullptr,
+            PendingText *rest = nullptr);
 
 // Writes doc to path as RTF or, when plainText, as plain text with CR LF in the given encoding
 // (UTF-8 with a byte-order mark when that encoding cannot hold the text). The old file survives
@@ -32,5 +44,9 @@ QString plainTextFrom(const QTextDocument &doc, bool keepNoBreakSpaces = false);
 
 // Replaces doc's content with text, each CR LF, CR or LF starting a new paragraph.
 void setPlainText(QTextDocument &doc, const QString &text);
+
+// Adds the rest of a file read in two parts at the end of doc, as setPlainText would have placed
+// it with the first part; no undo step, and the modified flag stays as it was.
+void appendPlainText(QTextDocument &doc, const PendingText &rest);
 
 } // namespace documentio

@@ -4,9 +4,9 @@
 #include "platform/textflowlayout.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethod>
 #include <QInputMethodEvent>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScopedValueRollback>
@@ -17,10 +17,12 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 {
@@ -281,6 +283,7 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
 {
     if (isReadOnly())
         return;
+    completeLoad();
     QTextCursor cursor = textCursor();
     if (const auto *ours = dynamic_cast<const RichEditMimeData *>(source)) {
         cursor.insertFragment(ours->fragment());
@@ -364,8 +367,10 @@ void RichEdit::loadFromFile(const QString &path)
     loaded->setPageSize(document()->pageSize());
     loaded->setDocumentMargin(document()->documentMargin());
     codec::TextEncoding encoding;
-    const documentio::Format format = documentio::load(path, *loaded, &encoding);
+    documentio::PendingText rest;
+    const documentio::Format format = documentio::load(path, *loaded, &encoding, &rest);
     m_textEncoding = encoding;
+    m_pendingText = std::move(rest);
     adoptDocument(loaded.get());
     setDocument(loaded.release()); // the previous document, a child of this control, is deleted
     // Plain text takes the default character format; Rich Text Format brings its own, and its
@@ -381,7 +386,52 @@ void RichEdit::loadFromFile(const QString &path)
 
 void RichEdit::saveToFile(const QString &path)
 {
+    completeLoad();
     m_textEncoding = documentio::save(path, *document(), m_plainTextMode, m_textEncoding);
+}
+
+void RichEdit::completeLoad()
+{
+    if (m_pendingText.isEmpty())
+        return;
+    const documentio::PendingText rest = std::exchange(m_pendingText, {});
+    documentio::appendPlainText(*document(), rest);
+}
+
+void RichEdit::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    // The first screen of a large text file is on its way to the screen: the rest follows now,
+    // while input waits in the queue.
+    if (!m_pendingText.isEmpty())
+        QTimer::singleShot(0, this, &RichEdit::completeLoad);
+}
+
+namespace {
+// Input that may reach beyond the part of a text file already in the document.
+bool takesInput(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool RichEdit::viewportEvent(QEvent *event)
+{
+    if (takesInput(event))
+        completeLoad();
+    return QTextEdit::viewportEvent(event);
 }
 
 void RichEdit::keyPressEvent(QKeyEvent *event)
@@ -792,6 +842,8 @@ void RichEdit::mouseReleaseEvent(QMouseEvent *event)
 
 bool RichEdit::event(QEvent *event)
 {
+    if (takesInput(event))
+        completeLoad();
     // Where the caret stands in a composition, which the control keeps to itself.
     if (event->type() == QEvent::InputMethod) {
         const auto *im = static_cast<QInputMethodEvent *>(event);

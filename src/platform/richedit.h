@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 #include "platform/codec.h"
+#include "platform/documentio.h"
 #include "platform/rtf/reader.h"
 
 #include <QBasicTimer>
@@ -86,6 +87,10 @@ public:
     void loadFromFile(const QString &path);
     // Writes Rich Text Format, or plain text in plain-text mode. Raises AppError.
     void saveToFile(const QString &path);
+    // A large text file is shown before all of it is in the document: its remaining lines are
+    // added right after the first screen is painted, and before any input, save or paste is
+    // taken. This adds them now; nothing when none are waiting.
+    void completeLoad();
 
     // The encoding plain text is saved in: the one the text file was read in (a document read
     // from RTF or never read: that of a new text file). A save that had to fall back to another
@@ -116,6 +121,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void timerEvent(QTimerEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
     // Within this process a copy keeps every attribute (character set and pitch included);
@@ -143,6 +150,7 @@ private:
 
     bool m_plainTextMode = false;
     codec::TextEncoding m_textEncoding = codec::kNewTextEncoding;
+    documentio::PendingText m_pendingText; // the lines of a text file not yet in the document
     QPointer<TextFlowLayout> m_layout;
     bool m_keepingStill = false;
     bool m_lazySelection = false; // the primary selection is being offered: made when asked

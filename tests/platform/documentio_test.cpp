@@ -67,6 +67,46 @@ TEST_F(DocumentIoTest, LoadsPlainTextInItsEncoding)
     }
 }
 
+// A large text file read in two parts, the first shown before the second is decoded, makes the
+// same document as one read whole, whatever its encoding and line ends.
+TEST_F(DocumentIoTest, ALargeTextFileReadInTwoPartsIsTheSameDocument)
+{
+    QString text;
+    for (int line = 0; text.size() < 300000; ++line)
+        text += QStringLiteral("%1行目 ｶﾀｶﾅ 日本語の文書%2").arg(line).arg(line % 3 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    const QByteArray utf16 = QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool split;
+    } cases[] = {
+        {"Shift_JIS", codec::toCp932(text), true},
+        {"Shift_JIS after a UTF-8 mark", "\xEF\xBB\xBF" + codec::toCp932(text), true},
+        {"UTF-8", text.toUtf8(), true},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + text.toUtf8(), true},
+        {"UTF-16", utf16, false},
+        {"one long line", codec::toCp932(QString(text).remove(u'\n')), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(path("big.txt"), c.bytes);
+        QTextDocument whole, parts;
+        codec::TextEncoding wholeEncoding, partsEncoding;
+        documentio::load(path("big.txt"), whole, &wholeEncoding);
+        documentio::PendingText rest;
+        documentio::load(path("big.txt"), parts, &partsEncoding, &rest);
+        EXPECT_EQ(!rest.isEmpty(), c.split);
+        if (c.split) {
+            EXPECT_LT(parts.characterCount(), 100000);
+        }
+        documentio::appendPlainText(parts, rest);
+        EXPECT_EQ(partsEncoding, wholeEncoding);
+        EXPECT_EQ(parts.blockCount(), whole.blockCount());
+        EXPECT_EQ(parts.toPlainText(), whole.toPlainText());
+        EXPECT_FALSE(parts.isUndoAvailable());
+    }
+}
+
 TEST_F(DocumentIoTest, TakesMalformedUtf8ForShiftJis)
 {
     const QByteArray cases[] = {

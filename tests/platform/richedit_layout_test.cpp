@@ -133,6 +133,39 @@ TEST_F(RichEditLayout, LaysOutWhatIsShownFirstAndTheRestInStepsToTheSamePlaces)
     EXPECT_DOUBLE_EQ(layout()->documentSize().height(), stepped.back().bottom() + edit.document()->documentMargin());
 }
 
+// A large text file shows its first lines before the rest is in the document. The rest follows
+// after the first paint, or before a key that comes sooner, and is no edit of the user's.
+TEST_F(RichEditLayout, ALargeTextFileIsCompletedAfterItsFirstScreenOrBeforeInput)
+{
+    QString text;
+    for (int line = 0; text.size() < 400000; ++line)
+        text += QStringLiteral("%1行目 日本語の文書\r\n").arg(line);
+    const QByteArray bytes = codec::toCp932(text);
+    const QString path = write(QStringLiteral("large.txt"), bytes);
+    const QString whole = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    edit.loadFromFile(path);
+    edit.document()->setModified(false); // as the editor does after opening
+    ASSERT_LT(edit.document()->characterCount(), 100000) << "the first screen waits for no more than its lines";
+    edit.viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.document()->characterCount() > 100000; }));
+    EXPECT_EQ(edit.document()->toPlainText(), whole);
+    EXPECT_EQ(edit.textCursor().position(), 0);
+    EXPECT_FALSE(edit.document()->isModified());
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
+    edit.setPlainTextMode(true);
+    edit.saveToFile(path);
+    EXPECT_EQ(readFileBytes(path), bytes);
+
+    edit.loadFromFile(path);
+    ASSERT_LT(edit.document()->characterCount(), 100000);
+    QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_X);
+    EXPECT_EQ(edit.document()->toPlainText(), whole + u'x');
+    edit.document()->undo();
+    EXPECT_EQ(edit.document()->toPlainText(), whole);
+}
+
 // A key, Ctrl+End, a page up and a format change while the rest is still being laid out: the
 // layout finishes, everything lands where it should, and the editor has nothing left to do.
 TEST_F(RichEditLayout, InputDuringTheLayoutLeavesItFinishing)
