@@ -128,6 +128,22 @@ protected:
         return session().run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed().toULong();
     }
 
+    // A menu of the last editor started, by its accelerator; back once it is up, as on a loaded
+    // machine the next key could otherwise reach the window before the menu does.
+    void openMenu(const QString &accelerator)
+    {
+        auto shownWindows = [this] {
+            return session()
+                .run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                 QString::number(m_editors.back()->processId())})
+                .out.split(u'\n', Qt::SkipEmptyParts)
+                .size();
+        };
+        const qsizetype before = shownWindows();
+        keys({accelerator});
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return shownWindows() > before; }, kLong)) << "no menu for " << accelerator.toStdString();
+    }
+
     bool finishes(QProcess *editor)
     {
         return DesktopSession::waitFor([editor] { return editor->state() == QProcess::NotRunning; }, kLong);
@@ -137,13 +153,15 @@ protected:
     void exitByMenu(unsigned long window)
     {
         activate(window);
-        keys({QStringLiteral("alt+f"), QStringLiteral("x")});
+        openMenu(QStringLiteral("alt+f"));
+        keys({QStringLiteral("x")});
     }
 
     // The frame toggle from the settings menu (Alt+O; its last item).
     void toggleFrameByMenu()
     {
-        keys({QStringLiteral("alt+o"), QStringLiteral("Up"), QStringLiteral("Return")});
+        openMenu(QStringLiteral("alt+o"));
+        keys({QStringLiteral("Up"), QStringLiteral("Return")});
     }
 
     bool skipsTaskbar(unsigned long window)
@@ -242,7 +260,8 @@ TEST_F(EditorOnDesktop, AboutBoxIsADialogFrameCentredOnTheScreen)
     ASSERT_NE(window, 0ul);
     waitForOuter(window, QRect(67, 113, 435, 300));
     activate(window);
-    keys({QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")});
+    openMenu(QStringLiteral("alt+h"));
+    keys({QStringLiteral("Up"), QStringLiteral("Return")});
     const unsigned long box = editorWindow(QStringLiteral("バージョン情報"));
     ASSERT_NE(box, 0ul);
     // 280 pixels of client width, 165 outer height, centred on the 1024 x 768 screen.
@@ -274,7 +293,8 @@ TEST_F(EditorOnDesktop, ExitWithTheHelpViewerOpenEndsTheProcess)
     const unsigned long window = editorWindow(QStringLiteral("Quillora"));
     ASSERT_NE(window, 0ul);
     activate(window);
-    keys({QStringLiteral("alt+h"), QStringLiteral("Return")});
+    openMenu(QStringLiteral("alt+h"));
+    keys({QStringLiteral("Return")});
     ASSERT_NE(editorWindow(QStringLiteral("ヘルプ")), 0ul);
     exitByMenu(window);
     EXPECT_TRUE(finishes(editor)) << "the editor's process is still running";
@@ -341,7 +361,8 @@ TEST_F(EditorWithoutWindowManager, OuterIsClientAndTheKeyboardFollowsTheFrameTog
     type(QStringLiteral("xyz"));
     keys({QStringLiteral("ctrl+s")});
     EXPECT_TRUE(DesktopSession::waitFor([&] { return readFileBytes(path).contains("xyz"); }, kLong));
-    keys({QStringLiteral("alt+f"), QStringLiteral("x")});
+    openMenu(QStringLiteral("alt+f"));
+    keys({QStringLiteral("x")});
     EXPECT_TRUE(finishes(editor));
 }
 
