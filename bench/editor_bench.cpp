@@ -295,26 +295,57 @@ void BM_Type20Keys(benchmark::State &state)
 
 // Open: the first screen painted, then the rest laid out until the process is idle, then one key
 // in the middle of the document.
+// The wall time at which a widget's first paint after start() has been drawn and flushed: taken
+// by a call queued when the paint begins, which runs once the paint is done.
+class PaintClock : public QObject {
+public:
+    explicit PaintClock(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    void start() { m_meter.start(), m_paintedMs = -1, m_seen = false; }
+    double paintedMs() const { return m_paintedMs; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QMetaObject::invokeMethod(this, [this] { m_paintedMs = m_meter.wallMs(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    Meter m_meter;
+    double m_paintedMs = -1;
+    bool m_seen = false;
+};
+
 void BM_Open(benchmark::State &state)
 {
     const Doc doc = static_cast<Doc>(state.range(0));
     const QString path = docPath(doc);
     for (auto _ : state) {
         auto edit = shownEditor(doc);
+        PaintClock paint(edit->viewport());
         Meter meter;
+        paint.start();
         if (!path.isEmpty())
             edit->loadFromFile(path);
         answer();
-        const double firstPaint = meter.wallMs();
+        // "first paint": the first screen drawn; "answer": until the window takes input again
+        // (a large text file's remaining lines are added in between).
+        const double answered = meter.wallMs();
+        const double firstPaint = paint.paintedMs() < 0 ? answered : paint.paintedMs();
         state.SetIterationTime(firstPaint / 1e3);
         const double idle = waitIdle();
-        const double settled = idle < 0 ? -1 : firstPaint + idle;
+        const double settled = idle < 0 ? -1 : answered + idle;
         caretAt(edit.get(), edit->document()->characterCount() / 2);
         waitIdle();
         Meter key;
         typeKey(edit.get());
         answer();
         state.counters["first_paint_ms"] = firstPaint;
+        state.counters["answer_ms"] = answered;
         state.counters["settled_ms"] = settled;
         state.counters["key_ms"] = key.wallMs();
         state.counters["rss_mb"] = statusMb("VmRSS:");
