@@ -1004,6 +1004,9 @@ void TextFlowLayout::step()
         m_timer.stop();
         return;
     }
+    // Repaints still due are in places of the document as it is now; the step may move them.
+    if (!m_pendingUpdate.isNull())
+        flush();
     QTextDocument *doc = document();
     QElapsedTimer clock;
     clock.start();
@@ -1086,11 +1089,11 @@ void TextFlowLayout::step()
     m_stepping = false;
     QPointF moved;
     if (anchor >= 0) {
-        moved = anchorPlace() + anchorOffset - m_viewport.topLeft();
-        if (qAbs(moved.x()) < 0.5)
-            moved.setX(0);
-        if (qAbs(moved.y()) < 0.5)
-            moved.setY(0);
+        // The screen shows what it showed where the view stood before it was rounded.
+        const QPointF target = anchorPlace() + anchorOffset + m_unmoved;
+        const QPointF whole(std::round(target.x()), std::round(target.y()));
+        m_unmoved = target - whole;
+        moved = whole - m_viewport.topLeft();
     }
     // The view is moved with what it showed: the scroll range grows first, or shrinks last.
     if (moved.x() > 0 || moved.y() > 0)
@@ -1101,8 +1104,10 @@ void TextFlowLayout::step()
     }
     // Heights that changed above what is shown moved the view with them (no repaint); below
     // it nothing shown moved; in between, or a block in view laid out, the view is repainted.
-    if (m_stepTouchedView || (m_shiftFrom >= (anchor >= 0 ? anchorBefore : viewBefore.top()) && m_shiftFrom <= viewBefore.bottom()))
+    if (m_stepTouchedView || (m_shiftFrom >= (anchor >= 0 ? anchorBefore : viewBefore.top()) && m_shiftFrom <= viewBefore.bottom())) {
         noteUpdate(m_viewport.isValid() ? m_viewport.adjusted(-Far, 0, Far, 0) : QRectF(0, 0, Far, Far));
+        m_unmoved = QPointF(); // drawn anew where the view stands
+    }
     flush();
     if (m_dirtyCount <= 0) {
         m_timer.stop();

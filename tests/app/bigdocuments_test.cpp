@@ -1,11 +1,13 @@
 #include "mainwindowfixture.h"
 
 #include "app/tquillora.h"
+#include "platform/codec.h"
 #include "platform/documentio.h"
 #include "platform/richedit.h"
 #include "support/testdata.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 
@@ -61,5 +63,38 @@ TEST_F(BigDocuments, AFiveMegabyteParagraphTakesKeysAndIsSavedUnchanged)
             }
             EXPECT_FALSE(w.Memo1->modified());
         }
+    }
+}
+
+// Ctrl+End right after opening a large file: while the paragraphs above are laid out and the view
+// keeps still, the window shows exactly what a fresh paint of the view would show.
+TEST_F(BigDocuments, TheEndShownWhileTheLayoutRunsIsWhatIsThere)
+{
+    QString text;
+    for (int line = 0; line < 120000; ++line)
+        text += QStringLiteral("%1行目 日本語のテキストファイル ｶﾀｶﾅ\r\n").arg(line);
+    const QString path = tempPath(QStringLiteral("end.txt"));
+    writeFileBytes(path, codec::toCp932(text));
+    TQuillora &w = createWindow({path});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.Memo1->setFocus();
+    w.Memo1->setCursorWidth(0); // a blinking caret is no difference
+    QTest::keyClick(w.Memo1, Qt::Key_End, Qt::ControlModifier);
+
+    QWidget *view = w.Memo1->viewport();
+    auto shownAndFresh = [&] {
+        const QRect place(view->mapTo(&w, QPoint(0, 0)), view->size());
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(place);
+        const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return std::pair(shown, fresh);
+    };
+    bool laidOut = false;
+    for (int sample = 0; !laidOut; ++sample) {
+        laidOut = w.Memo1->isLaidOut();
+        QTest::qWait(100);
+        const auto [shown, fresh] = shownAndFresh();
+        ASSERT_EQ(shown, fresh) << "sample " << sample;
+        ASSERT_LT(sample, 2400) << "the layout never finished";
     }
 }
