@@ -95,29 +95,17 @@ void BM_RtfWrite(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(size) * state.iterations());
 }
 
+// Argument 0: the whole file; 1: what the editor waits for before its first screen (the file
+// read in two parts: its first lines decoded and built, the rest left as bytes).
 void BM_TextLoad(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = std::make_unique<QTextDocument>();
-        state.ResumeTiming();
-        documentio::load(files().textPath, *doc);
-        state.PauseTiming();
-        doc.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(files().text.size()) * state.iterations());
-}
-
-// What the editor waits for before its first screen: the file decoded, its first lines built.
-void BM_TextLoadFirstPart(benchmark::State &state)
-{
+    const bool firstPart = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<QTextDocument>();
         documentio::PendingText rest;
         state.ResumeTiming();
-        documentio::load(files().textPath, *doc, nullptr, &rest);
+        documentio::load(files().textPath, *doc, nullptr, firstPart ? &rest : nullptr);
         state.PauseTiming();
         doc.reset();
         rest = {};
@@ -148,8 +136,7 @@ BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtfLoadIntoEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtfSave)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TextLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TextLoadFirstPart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextLoad)->ArgName("first_part")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -160,6 +160,21 @@ std::unique_ptr<RichEdit> shownEditor(Doc doc)
     return edit;
 }
 
+// A shown editor with the document loaded and the process idle again.
+std::unique_ptr<RichEdit> openedEditor(Doc doc, bool wrap)
+{
+    auto edit = shownEditor(doc);
+    edit->setWordWrap(wrap);
+    if (doc != Empty)
+        edit->loadFromFile(docPath(doc));
+    waitIdle();
+    return edit;
+}
+std::unique_ptr<RichEdit> openedEditor(Doc doc)
+{
+    return openedEditor(doc, kDocs[doc].wrap);
+}
+
 void caretAt(RichEdit *edit, int position)
 {
     QTextCursor cursor = edit->textCursor();
@@ -191,10 +206,7 @@ void label(benchmark::State &state)
 void BM_SelectAll(benchmark::State &state)
 {
     const Doc doc = static_cast<Doc>(state.range(0));
-    auto edit = shownEditor(doc);
-    if (doc != Empty)
-        edit->loadFromFile(docPath(doc));
-    waitIdle();
+    auto edit = openedEditor(doc);
     std::vector<double> wall, cpu;
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
@@ -219,10 +231,7 @@ void BM_SelectAll(benchmark::State &state)
 void BM_BoldAll(benchmark::State &state)
 {
     const Doc doc = static_cast<Doc>(state.range(0));
-    auto edit = shownEditor(doc);
-    if (doc != Empty)
-        edit->loadFromFile(docPath(doc));
-    waitIdle();
+    auto edit = openedEditor(doc);
     caretAt(edit.get(), edit->document()->characterCount() / 2);
     QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier);
     waitIdle();
@@ -245,10 +254,7 @@ void BM_BoldAll(benchmark::State &state)
 void BM_TypeKey(benchmark::State &state)
 {
     const Doc doc = static_cast<Doc>(state.range(0));
-    auto edit = shownEditor(doc);
-    if (doc != Empty)
-        edit->loadFromFile(docPath(doc));
-    waitIdle();
+    auto edit = openedEditor(doc);
     caretAt(edit.get(), edit->document()->characterCount() / 2);
     waitIdle();
     std::vector<double> wall, cpu;
@@ -274,10 +280,7 @@ void BM_TypeKey(benchmark::State &state)
 void BM_Type20Keys(benchmark::State &state)
 {
     const Doc doc = static_cast<Doc>(state.range(0));
-    auto edit = shownEditor(doc);
-    if (doc != Empty)
-        edit->loadFromFile(docPath(doc));
-    waitIdle();
+    auto edit = openedEditor(doc);
     caretAt(edit.get(), edit->document()->characterCount() / 2);
     waitIdle();
     for (auto _ : state) {
@@ -384,11 +387,7 @@ void BM_InputDuringLayout(benchmark::State &state)
 void BM_Size1638(benchmark::State &state)
 {
     const Doc doc = static_cast<Doc>(state.range(0));
-    auto edit = shownEditor(doc);
-    edit->setWordWrap(state.range(1) != 0);
-    if (doc != Empty)
-        edit->loadFromFile(docPath(doc));
-    waitIdle();
+    auto edit = openedEditor(doc, state.range(1) != 0);
     QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier);
     waitIdle();
     for (auto _ : state) {

@@ -108,26 +108,12 @@ QString plainTextFrom(const QTextDocument &doc, bool keepNoBreakSpaces)
     return out;
 }
 
-void setPlainText(QTextDocument &doc, const QString &text)
+namespace {
+// Text added at the end as no edit of the user's: nothing to undo. Qt's own insertion already
+// ends a paragraph at CR LF, CR and LF alike.
+void appendUnrecorded(QTextDocument &doc, const QString &text)
 {
-    // Qt's own insertion already ends a paragraph at CR LF, CR and LF alike.
     const bool undo = doc.isUndoRedoEnabled();
-    doc.setUndoRedoEnabled(false);
-    doc.clear();
-    QTextCursor cursor(&doc);
-    cursor.beginEditBlock();
-    cursor.insertText(text);
-    cursor.endEditBlock();
-    doc.setUndoRedoEnabled(undo);
-}
-
-void appendPlainText(QTextDocument &doc, const PendingText &rest)
-{
-    if (rest.isEmpty())
-        return;
-    const QString text = codec::decodePart(QByteArrayView(rest.bytes).sliced(rest.from), rest.charset);
-    const bool undo = doc.isUndoRedoEnabled();
-    const bool modified = doc.isModified();
     doc.setUndoRedoEnabled(false);
     QTextCursor cursor(&doc);
     cursor.movePosition(QTextCursor::End);
@@ -135,6 +121,21 @@ void appendPlainText(QTextDocument &doc, const PendingText &rest)
     cursor.insertText(text);
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
+}
+} // namespace
+
+void setPlainText(QTextDocument &doc, const QString &text)
+{
+    doc.clear();
+    appendUnrecorded(doc, text);
+}
+
+void appendPlainText(QTextDocument &doc, const PendingText &rest)
+{
+    if (rest.isEmpty())
+        return;
+    const bool modified = doc.isModified();
+    appendUnrecorded(doc, codec::decodePart(QByteArrayView(rest.bytes).sliced(rest.from), rest.charset));
     doc.setModified(modified);
 }
 

@@ -132,16 +132,11 @@ protected:
     // machine the next key could otherwise reach the window before the menu does.
     void openMenu(const QString &accelerator)
     {
-        auto shownWindows = [this] {
-            return session()
-                .run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                 QString::number(m_editors.back()->processId())})
-                .out.split(u'\n', Qt::SkipEmptyParts)
-                .size();
-        };
-        const qsizetype before = shownWindows();
+        const qint64 pid = m_editors.back()->processId();
+        const qsizetype before = session().shownWindows(pid);
         keys({accelerator});
-        EXPECT_TRUE(DesktopSession::waitFor([&] { return shownWindows() > before; }, kLong)) << "no menu for " << accelerator.toStdString();
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return session().shownWindows(pid) > before; }, kLong))
+            << "no menu for " << accelerator.toStdString();
     }
 
     bool finishes(QProcess *editor)

@@ -117,12 +117,7 @@ TEST_F(InstalledEditor, RunsFarFromTheSourceAndFindsItsHelpFile)
     // the keys are pressed again.
     const QString id = QString::number(window);
     auto xdotool = [&](const QStringList &arguments) { return session.run(QStringLiteral("xdotool"), arguments); };
-    auto shownWindows = [&] {
-        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(editor->processId())})
-            .out.split(u'\n', Qt::SkipEmptyParts)
-            .size();
-    };
+    auto shownWindows = [&] { return session.shownWindows(editor->processId()); };
     unsigned long help = 0;
     for (int attempt = 0; attempt < 5 && help == 0; ++attempt) {
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});

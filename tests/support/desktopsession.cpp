@@ -179,6 +179,13 @@ unsigned long DesktopSession::findWindow(const QString &name, int timeoutMs) con
     return found;
 }
 
+qsizetype DesktopSession::shownWindows(qint64 pid) const
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)})
+        .out.split(u'\n', Qt::SkipEmptyParts)
+        .size();
+}
+
 QString DesktopSession::property(unsigned long window, const QString &name) const
 {
     const Result r = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name});

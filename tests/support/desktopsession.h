@@ -65,6 +65,8 @@ public:
     // ---- what the window manager and the X server say about windows ----
     // The first window whose name contains the text, or 0 (xdotool search).
     unsigned long findWindow(const QString &name, int timeoutMs = 20000) const;
+    // How many windows of the process are shown (a menu that opens is one more).
+    qsizetype shownWindows(qint64 pid) const;
     // A window property as xprop prints it ("_NET_WM_STATE(ATOM) = …"), empty when unset.
     QString property(unsigned long window, const QString &name) const;
     // The client window's outer frame on the screen, as the window manager placed it: the client
