@@ -244,7 +244,8 @@ qreal TextFlowLayout::estimate(int length) const
             perLine = (m_params.width - 2 * m_params.margin) / m_charWidth;
         lines = qMax(1, int(std::ceil(length / qMax(qreal(1), perLine))));
     }
-    return lines * m_lineHeight;
+    // Whole pixels, as laid-out lines are: the view then follows blocks above it by whole pixels.
+    return std::round(lines * m_lineHeight);
 }
 
 // Until blocks are laid out, a line is as high as the font's and holds characters about three
@@ -326,7 +327,7 @@ void TextFlowLayout::chunk(Pieces &out, const QTextBlock &block, int from, int t
     out.push_back(std::move(piece));
     for (Piece &p : out) {
         if (p.dirty && p.height == 0) {
-            p.height = wraps(m_params.option) ? estimate(p.length) : m_lineHeight;
+            p.height = wraps(m_params.option) ? estimate(p.length) : std::round(m_lineHeight);
             p.lastAdvance = m_lineHeight;
             p.width = p.lastEnd = p.length * m_charWidth;
         }
@@ -1089,11 +1090,11 @@ void TextFlowLayout::step()
     m_stepping = false;
     QPointF moved;
     if (anchor >= 0) {
-        // The screen shows what it showed where the view stood before it was rounded.
-        const QPointF target = anchorPlace() + anchorOffset + m_unmoved;
-        const QPointF whole(std::round(target.x()), std::round(target.y()));
-        m_unmoved = target - whole;
-        moved = whole - m_viewport.topLeft();
+        moved = anchorPlace() + anchorOffset - m_viewport.topLeft();
+        if (qAbs(moved.x()) < 0.5)
+            moved.setX(0);
+        if (qAbs(moved.y()) < 0.5)
+            moved.setY(0);
     }
     // The view is moved with what it showed: the scroll range grows first, or shrinks last.
     if (moved.x() > 0 || moved.y() > 0)
@@ -1104,10 +1105,8 @@ void TextFlowLayout::step()
     }
     // Heights that changed above what is shown moved the view with them (no repaint); below
     // it nothing shown moved; in between, or a block in view laid out, the view is repainted.
-    if (m_stepTouchedView || (m_shiftFrom >= (anchor >= 0 ? anchorBefore : viewBefore.top()) && m_shiftFrom <= viewBefore.bottom())) {
+    if (m_stepTouchedView || (m_shiftFrom >= (anchor >= 0 ? anchorBefore : viewBefore.top()) && m_shiftFrom <= viewBefore.bottom()))
         noteUpdate(m_viewport.isValid() ? m_viewport.adjusted(-Far, 0, Far, 0) : QRectF(0, 0, Far, Far));
-        m_unmoved = QPointF(); // drawn anew where the view stands
-    }
     flush();
     if (m_dirtyCount <= 0) {
         m_timer.stop();

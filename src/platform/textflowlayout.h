@@ -22,7 +22,7 @@ class QTextBlockFormat;
 // and a change of its height cost O(log n). Blocks not laid out yet count with their last or an
 // estimated height; what is on the screen is laid out first and the rest in short steps from a
 // timer, so the event loop stays free. While blocks above the view change height, anchorMoved()
-// gives the new place of what is shown, in whole pixels, so that the view can keep still.
+// gives the new place of what is shown, so that the view can keep still.
 //
 // A paragraph of more than PieceThreshold characters is laid out in pieces of a few thousand
 // characters, each in a QTextLayout of its own; the pieces are a matter of the view only, the
@@ -186,9 +186,6 @@ private:
     int m_scan = 0;
     qreal m_maxWidth = 0;
     QRectF m_viewport;
-    // The view moves by whole pixels: what it should have moved beyond them, kept so that
-    // fractions of a pixel never add up to a drift of what is shown.
-    QPointF m_unmoved;
     QRectF m_pendingUpdate;
     bool m_flushQueued = false;
     QSizeF m_reportedSize;

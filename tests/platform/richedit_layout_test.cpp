@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -390,6 +391,35 @@ TEST_F(RichEditLayout, TheViewStaysStillWhileBlocksAboveAreLaidOut)
     const QTextBlock block = edit.document()->findBlock(shown);
     EXPECT_EQ(edit.document()->findBlock(now).blockNumber(), block.blockNumber());
     EXPECT_LE(qAbs(layout()->caretRect(now).top() - layout()->caretRect(shown).top()), 30);
+}
+
+// The view kept still in the middle of the document: what the window shows is what a fresh paint
+// shows, at every moment of the layout, to the pixel. Blocks above move the view by whole pixels
+// only, also where paragraph spacing is a fraction of a pixel (8 pt after each: 10.67 px).
+TEST_F(RichEditLayout, WhatTheViewShowsWhileBlocksAboveAreLaidOutIsWhatIsThere)
+{
+    for (const QByteArray &spacing : {QByteArray(), QByteArray("\\sa160")}) {
+        SCOPED_TRACE(spacing.isEmpty() ? "no paragraph spacing" : "8 pt after each paragraph");
+        const QString path = write(QStringLiteral("shown.rtf"), japaneseRtf(6000, 200, 11).replace("\\pard", "\\pard" + spacing));
+        edit.setWordWrap(true);
+        edit.setCursorWidth(0);
+        edit.loadFromFile(path);
+        edit.viewport()->repaint();
+        QScrollBar *bar = edit.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QWidget *view = edit.viewport();
+        bool laidOut = false;
+        for (int sample = 0; !laidOut; ++sample) {
+            laidOut = edit.isLaidOut();
+            QTest::qWait(50);
+            QCoreApplication::sendPostedEvents(); // repaints already asked for, not another step
+            const QRect place(view->mapTo(&edit, QPoint(0, 0)), view->size());
+            const QImage shown
+                = QGuiApplication::primaryScreen()->grabWindow(edit.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(place);
+            ASSERT_EQ(shown, view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << "sample " << sample;
+            ASSERT_LT(sample, 4800) << "the layout never finished";
+        }
+    }
 }
 
 // A copy is what was selected when it was made, whatever happens to the text after.
