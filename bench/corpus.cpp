@@ -1,6 +1,6 @@
 #include "corpus.h"
 
-#include "platform/codec.h"
+#include "platform/encoding/codec.h"
 
 #include <QFile>
 #include <QStringList>

@@ -3,10 +3,10 @@
 // folder. Run: cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORA_BENCH=ON
 // && cmake --build build-bench -j2 && build-bench/bench/documentio_bench
 #include "corpus.h"
-#include "platform/documentio.h"
-#include "platform/richedit.h"
-#include "platform/rtf/reader.h"
-#include "platform/rtf/writer.h"
+#include "platform/formats/documentio.h"
+#include "platform/text/richedit.h"
+#include "platform/formats/rtf/reader.h"
+#include "platform/formats/rtf/writer.h"
 
 #include <QFile>
 #include <QApplication>

@@ -8,7 +8,7 @@
 // Peak memory (peak_mb) is the process's own peak, so read it from a run of one row alone
 // (--benchmark_filter=...).
 #include "corpus.h"
-#include "platform/richedit.h"
+#include "platform/text/richedit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // Plays arbitrary bytes as a metafile, at its natural size and at a requested one; the header
 // picks the EMF or the WMF reader.
-#include "platform/metafile/metafile.h"
+#include "platform/graphics/metafile/metafile.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a picture file of each supported kind, as the slide show does with a
 // file the user chose: a failure must be an AppError, never a crash.
-#include "platform/errors.h"
-#include "platform/picture.h"
+#include "platform/base/errors.h"
+#include "platform/graphics/picture.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // writing the parsed form and parsing that again gives the same file. The store itself is then
 // run on the bytes: reads never crash (an error for a value of another type is allowed), and a
 // write keeps the readable values and reads back.
-#include "platform/errors.h"
-#include "platform/registry.h"
+#include "platform/base/errors.h"
+#include "platform/storage/registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as Rich Text Format, writes the document back and reads that again:
 // neither step may crash, hang or fail on what the other produced.
-#include "platform/rtf/reader.h"
-#include "platform/rtf/writer.h"
+#include "platform/formats/rtf/reader.h"
+#include "platform/formats/rtf/writer.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

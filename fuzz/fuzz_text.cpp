@@ -1,7 +1,7 @@
 // Plain-text documents on arbitrary bytes: whatever encoding the reader finds, writing the text
 // back in it gives the same bytes. The one exception is a character CP932 has two codes for
 // (the NEC-selected and IBM extension rows): it is written in the form Windows writes it.
-#include "platform/codec.h"
+#include "platform/encoding/codec.h"
 
 #include <cstdint>
 #include <cstdlib>

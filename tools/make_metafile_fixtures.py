@@ -6,7 +6,7 @@ into fuzz/corpus/fuzz_metafile/. Every byte is produced here; re-run after chang
 
 (--out writes only the test pictures, under another folder.)
 
-The tests know what each picture shows (see tests/platform/metafile_test.cpp).
+The tests know what each picture shows (see tests/platform/graphics/metafile_test.cpp).
 """
 import argparse
 import os

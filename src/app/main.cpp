@@ -1,10 +1,10 @@
 #include "app/tquillora.h"
-#include "platform/appwindow.h"
-#include "platform/clock.h"
-#include "platform/dialogservice.h"
-#include "platform/fonts.h"
-#include "platform/process.h"
-#include "platform/qtplatform.h"
+#include "platform/desktop/appwindow.h"
+#include "platform/base/clock.h"
+#include "platform/desktop/dialogservice.h"
+#include "platform/desktop/fonts.h"
+#include "platform/desktop/process.h"
+#include "platform/desktop/qtplatform.h"
 
 #include <QApplication>
 #include <QMessageBox>

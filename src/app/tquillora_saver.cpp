@@ -1,8 +1,8 @@
 // The idle timer and the saver panel of the main window.
 #include "app/tquillora.h"
 
-#include "platform/picture.h"
-#include "platform/picturebox.h"
+#include "platform/graphics/picture.h"
+#include "platform/widgets/picturebox.h"
 #include "saver/randomgenerator.h"
 #include "saver/saverpanel.h"
 #include "saver/saverrules.h"

@@ -2,13 +2,13 @@
 #include "app/tquillora.h"
 
 #include "document/formatting.h"
-#include "platform/appwindow.h"
-#include "platform/dialogservice.h"
-#include "platform/fonts.h"
-#include "platform/numberfield.h"
-#include "platform/numbers.h"
-#include "platform/richedit.h"
-#include "platform/updown.h"
+#include "platform/desktop/appwindow.h"
+#include "platform/desktop/dialogservice.h"
+#include "platform/desktop/fonts.h"
+#include "platform/widgets/numberfield.h"
+#include "platform/base/numbers.h"
+#include "platform/text/richedit.h"
+#include "platform/widgets/updown.h"
 
 #include <QAction>
 #include <QAbstractItemView>

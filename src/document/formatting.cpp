@@ -1,6 +1,6 @@
 #include "document/formatting.h"
 
-#include "platform/numbers.h"
+#include "platform/base/numbers.h"
 
 #include <algorithm>
 

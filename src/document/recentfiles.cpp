@@ -1,7 +1,7 @@
 #include "document/recentfiles.h"
 
-#include "platform/codec.h"
-#include "platform/registry.h"
+#include "platform/encoding/codec.h"
+#include "platform/storage/registry.h"
 
 namespace recentfiles {
 

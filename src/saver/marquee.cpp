@@ -1,7 +1,7 @@
 #include "saver/marquee.h"
 
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/base/errors.h"
+#include "platform/base/numbers.h"
 
 #include <QDateTime>
 

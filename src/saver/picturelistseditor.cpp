@@ -1,10 +1,10 @@
 #include "saver/picturelistseditor.h"
 
-#include "platform/dialogservice.h"
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/desktop/dialogservice.h"
+#include "platform/base/errors.h"
+#include "platform/base/numbers.h"
 #include "settings/documentwindow.h"
-#include "platform/picturebox.h"
+#include "platform/widgets/picturebox.h"
 #include "settings/picturelist.h"
 #include "settings/tfcustmenu.h"
 

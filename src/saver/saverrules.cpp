@@ -1,6 +1,6 @@
 #include "saver/saverrules.h"
 
-#include "platform/numbers.h"
+#include "platform/base/numbers.h"
 #include "settings/documentsettings.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "settings/formstyle.h"
 
-#include "platform/uifont.h"
+#include "platform/widgets/uifont.h"
 
 #include <QGroupBox>
 #include <QLabel>

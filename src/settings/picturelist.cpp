@@ -1,6 +1,6 @@
 #include "settings/picturelist.h"
 
-#include "platform/codec.h"
+#include "platform/encoding/codec.h"
 
 QString PictureList::entry(int index) const
 {

@@ -1,8 +1,8 @@
 #include "settings/settingsdialog.h"
 
-#include "platform/dialogservice.h"
-#include "platform/errors.h"
-#include "platform/uifont.h"
+#include "platform/desktop/dialogservice.h"
+#include "platform/base/errors.h"
+#include "platform/widgets/uifont.h"
 #include "settings/documentwindow.h"
 #include "settings/formstyle.h"
 

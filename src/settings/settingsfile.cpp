@@ -1,9 +1,9 @@
 #include "settings/settingsfile.h"
 
-#include "platform/atomicfile.h"
-#include "platform/codec.h"
-#include "platform/numbers.h"
-#include "platform/textutil.h"
+#include "platform/storage/atomicfile.h"
+#include "platform/encoding/codec.h"
+#include "platform/base/numbers.h"
+#include "platform/base/textutil.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "settings/startupstore.h"
 
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 void loadStartupSettings(const RegistryStore &store, StartupSettings &settings)
 {

@@ -1,15 +1,15 @@
 #include "settings/tfcustmenu.h"
 
-#include "platform/dialogservice.h"
-#include "platform/errors.h"
-#include "platform/numberfield.h"
-#include "platform/numbers.h"
-#include "platform/uifont.h"
-#include "platform/updown.h"
-#include "platform/wincolor.h"
+#include "platform/desktop/dialogservice.h"
+#include "platform/base/errors.h"
+#include "platform/widgets/numberfield.h"
+#include "platform/base/numbers.h"
+#include "platform/widgets/uifont.h"
+#include "platform/widgets/updown.h"
+#include "platform/base/wincolor.h"
 #include "settings/documentwindow.h"
 #include "settings/formstyle.h"
-#include "platform/picturebox.h"
+#include "platform/widgets/picturebox.h"
 #include "ui_tfcustmenu.h"
 
 #include <QKeyEvent>

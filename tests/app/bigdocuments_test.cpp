@@ -1,9 +1,9 @@
 #include "mainwindowfixture.h"
 
 #include "app/tquillora.h"
-#include "platform/codec.h"
-#include "platform/documentio.h"
-#include "platform/richedit.h"
+#include "platform/encoding/codec.h"
+#include "platform/formats/documentio.h"
+#include "platform/text/richedit.h"
 #include "support/testdata.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "mainwindowfixture.h"
 
 #include "app/tquillora.h"
-#include "platform/richedit.h"
+#include "platform/text/richedit.h"
 #include "saver/picturelistseditor.h"
 #include "settings/tbase.h"
 #include "settings/tfcustmenu.h"

@@ -1,6 +1,6 @@
 // Several real editor processes sharing one registry store.
 #include "document/recentfiles.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "support/testdata.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "app/tquillora.h"
 #include "app/tver.h"
-#include "platform/appwindow.h"
-#include "platform/helpviewer.h"
-#include "platform/richedit.h"
+#include "platform/desktop/appwindow.h"
+#include "platform/desktop/helpviewer.h"
+#include "platform/text/richedit.h"
 
 #include <QAction>
 #include <QApplication>

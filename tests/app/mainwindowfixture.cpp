@@ -1,7 +1,7 @@
 #include "mainwindowfixture.h"
 
 #include "app/tquillora.h"
-#include "platform/appwindow.h"
+#include "platform/desktop/appwindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

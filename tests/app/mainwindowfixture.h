@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/dialogservice.h"
+#include "platform/base/clock.h"
+#include "platform/desktop/dialogservice.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 
 #include "app/tquillora.h"
 #include "app/tver.h"
-#include "platform/errors.h"
-#include "platform/richedit.h"
-#include "platform/picturebox.h"
+#include "platform/base/errors.h"
+#include "platform/text/richedit.h"
+#include "platform/widgets/picturebox.h"
 #include "saver/randomgenerator.h"
 #include "saver/saverpanel.h"
 #include "support/inputmethod.h"

@@ -1,8 +1,8 @@
 #include "mainwindowfixture.h"
 
 #include "app/tquillora.h"
-#include "platform/richedit.h"
-#include "platform/picturebox.h"
+#include "platform/text/richedit.h"
+#include "platform/widgets/picturebox.h"
 #include "saver/saverpanel.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "mainwindowfixture.h"
 
 #include "app/tquillora.h"
-#include "platform/appwindow.h"
-#include "platform/registry.h"
-#include "platform/richedit.h"
+#include "platform/desktop/appwindow.h"
+#include "platform/storage/registry.h"
+#include "platform/text/richedit.h"
 #include "settings/settingsfile.h"
 #include "support/argvecho.h"
 #include "support/testdata.h"

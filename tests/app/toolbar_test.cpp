@@ -2,11 +2,11 @@
 
 #include "app/tquillora.h"
 #include "document/formatting.h"
-#include "platform/appwindow.h"
-#include "platform/errors.h"
-#include "platform/fonts.h"
-#include "platform/richedit.h"
-#include "platform/updown.h"
+#include "platform/desktop/appwindow.h"
+#include "platform/base/errors.h"
+#include "platform/desktop/fonts.h"
+#include "platform/text/richedit.h"
+#include "platform/widgets/updown.h"
 #include "support/inputmethod.h"
 
 #include <QAbstractItemView>

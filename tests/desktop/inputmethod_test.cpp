@@ -1,4 +1,4 @@
-#include "platform/documentio.h"
+#include "platform/formats/documentio.h"
 #include "support/desktopsession.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/picture.h"
+#include "platform/graphics/picture.h"
 
 #include "support/testdata.h"
 

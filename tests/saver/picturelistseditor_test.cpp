@@ -1,8 +1,8 @@
 #include "support/fakedocumentwindow.h"
 
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 #include "saver/picturelistseditor.h"
-#include "platform/picturebox.h"
+#include "platform/widgets/picturebox.h"
 #include "settings/tfcustmenu.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "settings/settingsfile.h"
 
-#include "platform/codec.h"
+#include "platform/encoding/codec.h"
 #include "support/testdata.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "settings/startupstore.h"
 
-#include "platform/errors.h"
-#include "platform/registry.h"
+#include "platform/base/errors.h"
+#include "platform/storage/registry.h"
 #include "support/testdata.h"
 
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "support/fakedocumentwindow.h"
 #include "support/widgetfit.h"
 
-#include "platform/errors.h"
-#include "platform/fonts.h"
-#include "platform/updown.h"
-#include "platform/wincolor.h"
+#include "platform/base/errors.h"
+#include "platform/desktop/fonts.h"
+#include "platform/widgets/updown.h"
+#include "platform/base/wincolor.h"
 #include "settings/tbase.h"
 #include "support/inputmethod.h"
 

@@ -1,9 +1,9 @@
 #include "support/fakedocumentwindow.h"
 #include "support/widgetfit.h"
 
-#include "platform/errors.h"
-#include "platform/updown.h"
-#include "platform/picturebox.h"
+#include "platform/base/errors.h"
+#include "platform/widgets/updown.h"
+#include "platform/widgets/picturebox.h"
 #include "settings/tfcustmenu.h"
 #include "support/inputmethod.h"
 

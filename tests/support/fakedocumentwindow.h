@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dialogservice.h"
+#include "platform/desktop/dialogservice.h"
 #include "settings/documentwindow.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/atomicfile.h"
+#include "platform/storage/atomicfile.h"
 
 // Faults of the file system that saves meet while the object lives (a full disk, a folder that
 // refuses new files), for tests that cannot always cause them for real.

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/encoding/codec.h"
+
+#include <QString>
+
+class QTextDocument;
+
+// The editor's document files: Rich Text Format, or plain text when a file is not RTF.
+// Plain text is read in the encoding codec::decodeText finds and written back in it with CR LF,
+// unless that encoding cannot hold a character.
+namespace documentio {
+
+// Reads path into doc: RTF when it is RTF, otherwise plain text. CR LF, CR and LF all end a line.
+// Raises AppError naming the file and the system's reason when it cannot be read; doc is then
+// untouched.
+enum class Format { Rtf, PlainText };
+// Returns which of the two the file was read as; *encoding is set to the encoding a plain-text
+// file was in (for RTF: the one of a new text file).
+// The lines of a text file read in two parts that are not in the document yet: still bytes, as
+// decoding them is part of what the first screen does not wait for.
+struct PendingText {
+    QByteArray bytes; // the whole file
+    qsizetype from = 0;
+    codec::TextEncoding::Charset charset = codec::TextEncoding::Cp932;
+    bool isEmpty() const { return from >= bytes.size(); }
+};
+// With rest given, a large plain-text file is read in two parts, so that its first screen can be
+// shown before the rest is in the document: doc gets its first lines and *rest the lines after
+// them, which appendPlainText adds. *rest is empty when the file is read whole.
+Format load(const QString &path, QTextDocument &doc, codec::TextEncoding *encoding = nullptr,
+            PendingText *rest = nullptr);
+
+// Writes doc to path as RTF or, when plainText, as plain text with CR LF in the given encoding
+// (UTF-8 with a byte-order mark when that encoding cannot hold the text). The old file survives
+// a failed save. Returns the encoding written (for RTF: the one given). Raises AppError.
+codec::TextEncoding save(const QString &path, const QTextDocument &doc, bool plainText,
+                         codec::TextEncoding encoding = codec::kNewTextEncoding);
+
+// The document's text as a plain-text file holds it: lines (paragraphs and line breaks inside
+// them) ended by CR LF except the last, embedded objects left out, and no-break spaces as
+// blanks unless keepNoBreakSpaces (CP932 has no no-break space; Unicode files keep theirs).
+QString plainTextFrom(const QTextDocument &doc, bool keepNoBreakSpaces = false);
+
+// Replaces doc's content with text, each CR LF, CR or LF starting a new paragraph.
+void setPlainText(QTextDocument &doc, const QString &text);
+
+// Adds the rest of a file read in two parts at the end of doc, as setPlainText would have placed
+// it with the first part; no undo step, and the modified flag stays as it was.
+void appendPlainText(QTextDocument &doc, const PendingText &rest);
+
+} // namespace documentio

@@ -1,0 +1,1099 @@
+#include "platform/formats/rtf/reader.h"
+
+#include "platform/encoding/iconvconverter.h"
+
+#include "platform/encoding/codec.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtMath>
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <cerrno>
+
+namespace rtf {
+namespace {
+
+// Limits that keep hostile input from exhausting the stack, time or memory. Real documents stay
+// far below them; groups nested deeper are read as if flat.
+constexpr int kMaxDepth = 1000;
+constexpr int kMaxWordLength = 32;
+constexpr int kMaxTableEntries = 1 << 15;
+constexpr int kMaxFontNameBytes = 1024;
+constexpr int kDefaultHalfPoints = 24;
+constexpr int kMaxHalfPoints = 3276; // 1638 points, the largest size the editor offers
+
+// ---- code pages -------------------------------------------------------------------------
+
+int codePageOfCharset(int charset, int ansiCodePage)
+{
+    switch (charset) {
+    case 0: return 1252;
+    case 2: return 1252;   // Symbol: no Unicode mapping of its own here
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    case 255: return 850;
+    default: return ansiCodePage; // 1 (DEFAULT) and anything unknown
+    }
+}
+
+// Code pages read here: all keep ASCII as ASCII, which RTF's own syntax assumes. A file naming
+// any other (EBCDIC, Johab with its won sign at 0x5C) is read in the fallback code page.
+bool isKnownCodePage(int codePage)
+{
+    switch (codePage) {
+    case 437: case 850: case 852: case 866: case 874:
+    case 932: case 936: case 949: case 950:
+    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
+    case 10000: case 20127: case 65001:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isMultiByte(int codePage)
+{
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+bool isLeadByte(int codePage, unsigned char c)
+{
+    if (codePage == 932)
+        return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    return isMultiByte(codePage) && c >= 0x81 && c <= 0xFE;
+}
+
+bool isTrailByte(unsigned char c)
+{
+    return c >= 0x40 && c != 0x7F && c <= 0xFE;
+}
+
+QByteArray iconvName(int codePage)
+{
+    switch (codePage) {
+    case 10000: return "MACINTOSH";
+    case 20127: return "ASCII";
+    default: return "CP" + QByteArray::number(codePage);
+    }
+}
+
+using ByteTable = std::array<char16_t, 256>;
+
+// Single-byte code pages as tables learnt once from iconv.
+const ByteTable &singleByteTable(int codePage)
+{
+    static QMutex mutex;
+    static std::map<int, ByteTable> tables;
+    QMutexLocker lock(&mutex);
+    auto found = tables.find(codePage);
+    if (found != tables.end())
+        return found->second;
+    ByteTable table;
+    IconvConverter cd("UTF-16LE", iconvName(codePage).constData());
+    IconvConverter fallback("UTF-16LE", "CP1252");
+    IconvConverter &use = cd.valid() ? cd : fallback;
+    for (int b = 0; b < 256; ++b) {
+        const QString one = use.valid() ? use.decodeAll(QByteArray(1, static_cast<char>(b))) : QString(QChar(b));
+        table[b] = one.size() == 1 ? one.at(0).unicode() : char16_t(QChar::ReplacementCharacter);
+    }
+    return tables.emplace(codePage, table).first->second;
+}
+
+QString decodeBytes(const QByteArray &bytes, int codePage)
+{
+    if (codePage == 932)
+        return codec::fromCp932(bytes);
+    if (codePage == 65001)
+        return QString::fromUtf8(bytes);
+    if (isMultiByte(codePage)) {
+        IconvConverter cd("UTF-16LE", iconvName(codePage).constData());
+        if (cd.valid())
+            return cd.decodeAll(bytes);
+    }
+    const ByteTable &table = singleByteTable(codePage);
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        d[i] = QChar(table[static_cast<unsigned char>(bytes[i])]);
+    return out;
+}
+
+// Text that arrives as code-page bytes and as Unicode characters in turn; bytes are decoded
+// together so that a double-byte character written as two escapes stays one character.
+// A std::string holds the bytes because they arrive one escape at a time, and its appends are
+// cheap inline code where QByteArray's are calls.
+struct TextSink {
+    std::string bytes;
+    QString text;
+
+    void flushBytes(int codePage)
+    {
+        if (bytes.empty())
+            return;
+        text += decodeBytes(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), codePage);
+        bytes.clear();
+    }
+    bool isEmpty() const { return bytes.empty() && text.isEmpty(); }
+};
+
+// ---- reader state -----------------------------------------------------------------------
+
+enum class Dest : uint8_t { Text, FontTable, ColorTable, UprAnsi };
+enum class Align : uint8_t { Left, Center, Right, Justify };
+
+// The kinds of character that associated properties tell apart: low ASCII (\loch), other
+// single-byte text (\hich) and double-byte, that is East Asian, text (\dbch).
+enum class CharKind : uint8_t { Loch, Hich, Dbch };
+inline constexpr int kCharKinds = 3;
+
+// What \af \afs \ab \ai give one kind of character; unset (-1) falls back to the run's own.
+struct Associated {
+    int font = -1;
+    int halfPoints = -1;
+    int8_t bold = -1;
+    int8_t italic = -1;
+    bool operator==(const Associated &) const = default;
+};
+
+struct CharProps {
+    int font = -1;  // -1: the default font (\deff)
+    int halfPoints = kDefaultHalfPoints;
+    int color = 0;  // index into the colour table; 0 is the automatic colour
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    // The kind the last \loch \hich \dbch named, which the associated words that follow
+    // describe; none after \rtlch \ltrch, whose associated words describe right-to-left text.
+    std::optional<CharKind> kind;
+    std::array<Associated, kCharKinds> associated;
+    bool operator==(const CharProps &) const = default;
+};
+
+bool hasAssociated(const CharProps &p)
+{
+    for (const Associated &a : p.associated) {
+        if (!(a == Associated()))
+            return true;
+    }
+    return false;
+}
+
+// East Asian scripts and the full- and half-width forms, as a Japanese word processor sets them
+// in its Asian font: Hangul Jamo, CJK radicals to Yi, Hangul syllables, compatibility
+// ideographs and forms, and the supplementary ideograph planes.
+bool isEastAsian(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xA960 && c <= 0xA97F)
+           || (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
+           || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+CharKind kindOf(char32_t c)
+{
+    if (c < 0x80)
+        return CharKind::Loch;
+    return isEastAsian(c) ? CharKind::Dbch : CharKind::Hich;
+}
+
+struct CharPropsHash {
+    size_t operator()(const CharProps &p) const noexcept
+    {
+        size_t h = static_cast<size_t>(p.font) * 1000003u;
+        h ^= static_cast<size_t>(p.halfPoints) * 8191u;
+        h ^= static_cast<size_t>(p.color) * 131u;
+        return h ^ (p.bold ? 1u : 0u) ^ (p.italic ? 2u : 0u) ^ (p.underline ? 4u : 0u) ^ (p.strike ? 8u : 0u);
+    }
+};
+
+struct GroupState {
+    CharProps chars;
+    Align align = Align::Left;
+    int uc = 1;
+    Dest dest = Dest::Text;
+};
+
+struct Font {
+    QString name;
+    int charset = -1;
+    int codePage = 0;
+};
+
+enum class Kw : uint8_t {
+    Skip, Fonttbl, Colortbl, Upr, Ud,
+    Loch, Hich, Dbch, Rtlch, Ltrch, Af, Afs, Ab, Ai,
+    Ansi, Mac, Pc, Pca, Ansicpg, Deff, Uc, U, Bin,
+    F, Fcharset, Cpg, Red, Green, Blue,
+    Plain, B, I, Ul, UlKind, Ulnone, Strike, Striked, Fs, Cf,
+    Pard, Ql, Qc, Qr, Qj, Par, Line, Tab, Cell,
+    Emdash, Endash, Emspace, Enspace, Qmspace, Bullet, Lquote, Rquote, Ldblquote, Rdblquote,
+    Zwj, Zwnj, Ltrmark, Rtlmark,
+};
+
+const std::unordered_map<std::string_view, Kw> &keywords()
+{
+    static const std::unordered_map<std::string_view, Kw> table = [] {
+        std::unordered_map<std::string_view, Kw> t = {
+            {"fonttbl", Kw::Fonttbl}, {"colortbl", Kw::Colortbl}, {"upr", Kw::Upr}, {"ud", Kw::Ud},
+            {"ansi", Kw::Ansi}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
+            {"ansicpg", Kw::Ansicpg}, {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
+            {"f", Kw::F}, {"fcharset", Kw::Fcharset}, {"cpg", Kw::Cpg},
+            {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue},
+            {"plain", Kw::Plain}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul}, {"ulnone", Kw::Ulnone},
+            {"strike", Kw::Strike}, {"striked", Kw::Striked}, {"fs", Kw::Fs}, {"cf", Kw::Cf},
+            {"loch", Kw::Loch}, {"hich", Kw::Hich}, {"dbch", Kw::Dbch}, {"rtlch", Kw::Rtlch}, {"ltrch", Kw::Ltrch},
+            {"af", Kw::Af}, {"afs", Kw::Afs}, {"ab", Kw::Ab}, {"ai", Kw::Ai},
+            {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj}, {"qd", Kw::Qj},
+            {"par", Kw::Par}, {"sect", Kw::Par}, {"page", Kw::Par}, {"row", Kw::Par},
+            {"line", Kw::Line}, {"lbr", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Cell}, {"nestcell", Kw::Cell},
+            {"emdash", Kw::Emdash}, {"endash", Kw::Endash}, {"emspace", Kw::Emspace},
+            {"enspace", Kw::Enspace}, {"qmspace", Kw::Qmspace}, {"bullet", Kw::Bullet},
+            {"lquote", Kw::Lquote}, {"rquote", Kw::Rquote}, {"ldblquote", Kw::Ldblquote},
+            {"rdblquote", Kw::Rdblquote}, {"zwj", Kw::Zwj}, {"zwnj", Kw::Zwnj},
+            {"ltrmark", Kw::Ltrmark}, {"rtlmark", Kw::Rtlmark},
+        };
+        // Underline kinds other than plain \ul all show as an underline here.
+        for (const char *kind : {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
+                                 "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave",
+                                 "ulw", "ulwave"})
+            t.emplace(kind, Kw::UlKind);
+        // Destinations whose content is not document text.
+        for (const char *dest : {"stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
+                                 "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst",
+                                 "nonshppict", "shp", "shpinst", "shppict", "themedata", "colorschememapping",
+                                 "latentstyles", "datastore", "listtable", "listoverridetable", "rsidtbl",
+                                 "revtbl", "generator", "filetbl", "pntxta", "pntxtb", "pn", "xe", "tc", "txe",
+                                 "template", "falt", "panose", "fontemb", "fontfile", "docvar", "userprops",
+                                 "xmlnstbl", "pgdsctbl", "mmathPr", "atnid", "atnauthor", "bkmkstart", "bkmkend",
+                                 "private", "objdata", "result", "sp", "sn", "sv", "background", "blipuid"})
+            t.emplace(dest, Kw::Skip);
+        return t;
+    }();
+    return table;
+}
+
+bool isAsciiLetterByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Raw Shift_JIS in RTF comes in two styles where a trail byte is 0x5C, '{' or '}'. Japanese
+// writers put the pair raw (表 is 95 5C, and a \par or } after it is RTF); writers that escape
+// byte by byte write 95 \\ (and 83 \} for マ). Only the text around such bytes tells them apart:
+// a raw 0x5C trail followed by ordinary text is raw writing; an escaped one followed by what
+// could not follow a backslash in RTF (95 5C 5C 8E A6, 表示) is byte-wise escaping.
+bool escapesTrailBytes(const QByteArray &data)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    int raw = 0;
+    int escaped = 0;
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        if (!isLeadByte(932, p[i]))
+            continue;
+        if (p[i + 1] != '\\') {
+            if (isTrailByte(p[i + 1]))
+                ++i;
+            continue;
+        }
+        const unsigned char next = p[i + 2];
+        if (next == '\\') {
+            const unsigned char after = i + 3 < n ? p[i + 3] : ' ';
+            if (!isAsciiLetterByte(after) && !std::strchr("\\{}'*~-_:|\r\n", after))
+                ++escaped;
+        } else if (next != '{' && next != '}' && next != '\'' && !isAsciiLetterByte(next)) {
+            ++raw;
+        }
+        ++i;
+    }
+    return escaped > raw;
+}
+
+class Reader final {
+public:
+    Reader(const QByteArray &data, QTextCursor &cursor)
+        : m_p(reinterpret_cast<const unsigned char *>(data.constData())), m_end(m_p + data.size()), m_cursor(cursor),
+          m_escapedTrailBytes(escapesTrailBytes(data))
+    {
+        m_stack.reserve(64);
+    }
+
+    void run()
+    {
+        while (m_p < m_end && !m_done) {
+            const unsigned char c = *m_p;
+            switch (c) {
+            case '{':
+                ++m_p;
+                openGroup();
+                break;
+            case '}':
+                ++m_p;
+                closeGroup();
+                break;
+            case '\\':
+                ++m_p;
+                controlSequence();
+                break;
+            case '\r':
+            case '\n':
+            case 0:
+                ++m_p;
+                break;
+            default:
+                plainBytes();
+                break;
+            }
+        }
+        finish();
+    }
+
+private:
+    // ---- groups ----
+
+    void openGroup()
+    {
+        m_skipFallback = 0;
+        if (static_cast<int>(m_stack.size()) >= kMaxDepth) {
+            ++m_overflow;
+            return;
+        }
+        m_stack.push_back(m_st);
+    }
+
+    void closeGroup()
+    {
+        m_skipFallback = 0;
+        m_starNext = false; // a \* marks only the group it opens
+        if (m_overflow > 0) {
+            --m_overflow;
+            return;
+        }
+        if (m_stack.empty()) {
+            m_done = true; // the document's own group has ended; anything after it is not read
+            return;
+        }
+        // A font entry ends with its own group, not with a group nested in it such as \*\panose.
+        if (m_st.dest == Dest::FontTable && m_fontEntryDepth == m_stack.size())
+            commitFont();
+        if (m_st.dest == Dest::ColorTable && m_stack.back().dest != Dest::ColorTable)
+            commitColorIfPending();
+        m_st = m_stack.back();
+        m_stack.pop_back();
+    }
+
+    // Consumes the rest of the current group without interpreting it, then closes it.
+    void skipGroup()
+    {
+        int depth = 1;
+        while (m_p < m_end) {
+            const unsigned char c = *m_p++;
+            if (c == '{') {
+                ++depth;
+            } else if (c == '}') {
+                if (--depth == 0)
+                    break;
+            } else if (c == '\\' && m_p < m_end) {
+                if (isAsciiLetter(*m_p)) {
+                    char word[kMaxWordLength + 1];
+                    bool hasParam = false;
+                    const int param = readWord(word, hasParam);
+                    if (std::string_view(word) == "bin" && hasParam)
+                        skipBinary(param);
+                } else {
+                    ++m_p; // an escaped brace or backslash, or the quote of \'xx
+                }
+            }
+        }
+        closeGroup();
+    }
+
+    // Japanese text arrives as long chains of \'xx escapes; they are taken here in one loop.
+    void moreHexBytes()
+    {
+        if (m_skipFallback > 0 || m_st.dest != Dest::Text)
+            return;
+        beginText(); // the escape before may have been a skipped fallback
+        while (m_end - m_p >= 4 && m_p[0] == '\\' && m_p[1] == '\'') {
+            const int high = hexValue(m_p[2]);
+            const int low = hexValue(m_p[3]);
+            if (high < 0 || low < 0)
+                return;
+            m_run.bytes.push_back(static_cast<char>(high * 16 + low));
+            m_p += 4;
+        }
+    }
+
+    // The document's own group is never skipped as a whole.
+    void skipDestination()
+    {
+        if (!m_stack.empty() || m_overflow > 0)
+            skipGroup();
+    }
+
+    // ---- tokens ----
+
+    static bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    static bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+    static int hexValue(unsigned char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // Reads a control word at m_p (letters, an optional signed number, an optional blank).
+    // Words longer than the limit are read to their end and come back empty, as unknown.
+    int readWord(char (&word)[kMaxWordLength + 1], bool &hasParam)
+    {
+        int length = 0;
+        bool overlong = false;
+        while (m_p < m_end && isAsciiLetter(*m_p)) {
+            if (length < kMaxWordLength)
+                word[length++] = static_cast<char>(*m_p);
+            else
+                overlong = true;
+            ++m_p;
+        }
+        word[overlong ? 0 : length] = '\0';
+        hasParam = false;
+        bool negative = false;
+        if (m_p + 1 < m_end && *m_p == '-' && isDigit(m_p[1])) {
+            negative = true;
+            ++m_p;
+        }
+        long long value = 0;
+        while (m_p < m_end && isDigit(*m_p)) {
+            hasParam = true;
+            if (value <= INT_MAX)
+                value = value * 10 + (*m_p - '0');
+            ++m_p;
+        }
+        if (m_p < m_end && *m_p == ' ')
+            ++m_p;
+        if (negative)
+            value = -value;
+        return static_cast<int>(qBound(static_cast<long long>(INT_MIN), value, static_cast<long long>(INT_MAX)));
+    }
+
+    void skipBinary(int count)
+    {
+        if (count <= 0)
+            return;
+        const auto available = m_end - m_p;
+        m_p += qMin<std::ptrdiff_t>(count, available);
+    }
+
+    void controlSequence()
+    {
+        if (m_p >= m_end)
+            return;
+        const unsigned char c = *m_p;
+        if (isAsciiLetter(c)) {
+            char word[kMaxWordLength + 1];
+            bool hasParam = false;
+            const int param = readWord(word, hasParam);
+            if (m_skipFallback > 0) {
+                --m_skipFallback;
+                m_starNext = false;
+                if (std::string_view(word) == "bin" && hasParam)
+                    skipBinary(param);
+                return;
+            }
+            controlWord(word, hasParam, param);
+            return;
+        }
+        ++m_p;
+        m_starNext = c == '*';
+        if (m_starNext)
+            return;
+        if (c == '\'') {
+            int value = 0;
+            int digits = 0;
+            while (digits < 2 && m_p < m_end && hexValue(*m_p) >= 0) {
+                value = value * 16 + hexValue(*m_p++);
+                ++digits;
+            }
+            // An escape cut short (\'8 at the end, \'4g) is no byte at all: taking its one digit
+            // as a value would put an invisible control character into the text.
+            if (digits == 2) {
+                textByte(static_cast<unsigned char>(value), true);
+                moreHexBytes();
+            }
+            return;
+        }
+        if (m_skipFallback > 0) {
+            --m_skipFallback;
+            return;
+        }
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            textByte(c);
+            break;
+        case '~': textChar(QChar(0x00A0)); break;
+        case '-': textChar(QChar(0x00AD)); break;
+        case '_': textChar(QChar(0x2011)); break;
+        case '\r':
+        case '\n':
+            paragraphBreak();
+            break;
+        default:
+            break; // \: \| and unknown symbols
+        }
+    }
+
+    void controlWord(const char *word, bool hasParam, int param)
+    {
+        const bool star = m_starNext;
+        m_starNext = false;
+        const auto &table = keywords();
+        const auto found = table.find(std::string_view(word));
+        if (star) {
+            // An ignorable destination: only \ud (the Unicode half of \upr) is read.
+            if (found != table.end() && found->second == Kw::Ud) {
+                m_st.dest = Dest::Text;
+                return;
+            }
+            skipDestination();
+            return;
+        }
+        if (found == table.end())
+            return;
+        const int p = hasParam ? param : 0;
+        CharProps &ch = m_st.chars;
+        switch (found->second) {
+        case Kw::Skip:
+            skipDestination();
+            break;
+        case Kw::Fonttbl:
+            m_st.dest = Dest::FontTable;
+            resetFontEntry();
+            break;
+        case Kw::Colortbl:
+            m_st.dest = Dest::ColorTable;
+            m_colorPending = false;
+            break;
+        case Kw::Upr:
+            m_st.dest = Dest::UprAnsi;
+            break;
+        case Kw::Ud:
+            m_st.dest = Dest::Text;
+            break;
+        case Kw::Ansi: m_ansiCodePage = 1252; break;
+        case Kw::Mac: m_ansiCodePage = 10000; break;
+        case Kw::Pc: m_ansiCodePage = 437; break;
+        case Kw::Pca: m_ansiCodePage = 850; break;
+        case Kw::Ansicpg:
+            if (isKnownCodePage(p))
+                m_ansiCodePage = p;
+            break;
+        case Kw::Deff:
+            m_defaultFont = p;
+            m_formats.clear();
+            break;
+        case Kw::Uc:
+            m_st.uc = qBound(0, p, 1 << 16);
+            break;
+        case Kw::U:
+            unicodeChar(p);
+            m_skipFallback = m_st.uc;
+            break;
+        case Kw::Bin:
+            skipBinary(p);
+            break;
+        case Kw::F:
+            if (m_st.dest == Dest::FontTable) {
+                if (m_fontIndex >= 0 && !m_fontName.isEmpty())
+                    commitFont();
+                m_fontIndex = p;
+                m_fontEntryDepth = m_stack.size();
+            } else {
+                ch.font = p;
+            }
+            break;
+        case Kw::Fcharset:
+            if (m_st.dest == Dest::FontTable)
+                m_fontCharset = p;
+            break;
+        case Kw::Cpg:
+            if (m_st.dest == Dest::FontTable)
+                m_fontCodePage = p;
+            break;
+        case Kw::Red: m_red = qBound(0, p, 255); m_colorPending = true; break;
+        case Kw::Green: m_green = qBound(0, p, 255); m_colorPending = true; break;
+        case Kw::Blue: m_blue = qBound(0, p, 255); m_colorPending = true; break;
+        case Kw::Plain:
+            ch = CharProps();
+            break;
+        case Kw::B: ch.bold = !hasParam || p != 0; break;
+        case Kw::I: ch.italic = !hasParam || p != 0; break;
+        case Kw::Ul: ch.underline = !hasParam || p != 0; break;
+        case Kw::UlKind: ch.underline = !hasParam || p != 0; break;
+        case Kw::Ulnone: ch.underline = false; break;
+        case Kw::Strike:
+        case Kw::Striked:
+            ch.strike = !hasParam || p != 0;
+            break;
+        case Kw::Fs:
+            ch.halfPoints = halfPointsOf(p);
+            break;
+        case Kw::Loch: ch.kind = CharKind::Loch; break;
+        case Kw::Hich: ch.kind = CharKind::Hich; break;
+        case Kw::Dbch: ch.kind = CharKind::Dbch; break;
+        case Kw::Rtlch:
+        case Kw::Ltrch:
+            ch.kind.reset();
+            break;
+        case Kw::Af:
+            if (ch.kind)
+                ch.associated[static_cast<size_t>(*ch.kind)].font = qMax(0, p);
+            break;
+        case Kw::Afs:
+            if (ch.kind)
+                ch.associated[static_cast<size_t>(*ch.kind)].halfPoints = halfPointsOf(p);
+            break;
+        case Kw::Ab:
+            if (ch.kind)
+                ch.associated[static_cast<size_t>(*ch.kind)].bold = !hasParam || p != 0;
+            break;
+        case Kw::Ai:
+            if (ch.kind)
+                ch.associated[static_cast<size_t>(*ch.kind)].italic = !hasParam || p != 0;
+            break;
+        case Kw::Cf:
+            ch.color = qMax(0, p);
+            break;
+        case Kw::Pard: m_st.align = Align::Left; break;
+        case Kw::Ql: m_st.align = Align::Left; break;
+        case Kw::Qc: m_st.align = Align::Center; break;
+        case Kw::Qr: m_st.align = Align::Right; break;
+        case Kw::Qj: m_st.align = Align::Justify; break;
+        case Kw::Par: paragraphBreak(); break;
+        case Kw::Line: textChar(QChar(QChar::LineSeparator)); break;
+        case Kw::Tab:
+        case Kw::Cell:
+            textByte('\t');
+            break;
+        case Kw::Emdash: textChar(QChar(0x2014)); break;
+        case Kw::Endash: textChar(QChar(0x2013)); break;
+        case Kw::Emspace: textChar(QChar(0x2003)); break;
+        case Kw::Enspace: textChar(QChar(0x2002)); break;
+        case Kw::Qmspace: textChar(QChar(0x2005)); break;
+        case Kw::Bullet: textChar(QChar(0x2022)); break;
+        case Kw::Lquote: textChar(QChar(0x2018)); break;
+        case Kw::Rquote: textChar(QChar(0x2019)); break;
+        case Kw::Ldblquote: textChar(QChar(0x201C)); break;
+        case Kw::Rdblquote: textChar(QChar(0x201D)); break;
+        case Kw::Zwj: textChar(QChar(0x200D)); break;
+        case Kw::Zwnj: textChar(QChar(0x200C)); break;
+        case Kw::Ltrmark: textChar(QChar(0x200E)); break;
+        case Kw::Rtlmark: textChar(QChar(0x200F)); break;
+        }
+    }
+
+    static int halfPointsOf(int p) { return p <= 0 ? kDefaultHalfPoints : qMin(p, kMaxHalfPoints); }
+
+    // A stretch of literal bytes up to the next character with a meaning of its own.
+    void plainBytes()
+    {
+        m_starNext = false;
+        if (m_skipFallback > 0 || m_st.dest != Dest::Text) {
+            const unsigned char c = *m_p++;
+            if (m_skipFallback > 0)
+                --m_skipFallback;
+            else
+                textByte(c);
+            return;
+        }
+        const int codePage = codePageOfRun(m_st.chars);
+        const bool multiByte = isMultiByte(codePage);
+        const unsigned char *start = m_p;
+        while (m_p < m_end) {
+            const unsigned char c = *m_p;
+            if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 0)
+                break;
+            // Some writers put Shift_JIS bytes in the stream unescaped; the second byte of such
+            // a character may be a backslash or a brace. In a document that escapes such a byte
+            // (\\ \{ \}) the escape is left to be read as one, and its byte joins the lead byte
+            // in the run's bytes.
+            if (multiByte && isLeadByte(codePage, c) && m_p + 1 < m_end && isTrailByte(m_p[1])
+                && !(m_escapedTrailBytes && m_p[1] == '\\' && m_p + 2 < m_end
+                     && (m_p[2] == '\\' || m_p[2] == '{' || m_p[2] == '}')))
+                ++m_p;
+            ++m_p;
+        }
+        beginText();
+        m_run.bytes.append(reinterpret_cast<const char *>(start), static_cast<size_t>(m_p - start));
+    }
+
+    // ---- text ----
+
+    int codePageOfFont(int index) const
+    {
+        const auto found = m_fonts.constFind(index < 0 ? m_defaultFont : index);
+        return found == m_fonts.constEnd() || found->codePage == 0 ? m_ansiCodePage : found->codePage;
+    }
+    // Bytes are in the code page of the run's font, or in a run named double-byte (\dbch) whose
+    // own font is single-byte, in that of its associated double-byte font.
+    int codePageOfRun(const CharProps &props) const
+    {
+        const int own = codePageOfFont(props.font);
+        if (props.kind == CharKind::Dbch && !isMultiByte(own)) {
+            const int font = props.associated[static_cast<size_t>(CharKind::Dbch)].font;
+            if (font >= 0 && m_fonts.contains(font) && isMultiByte(codePageOfFont(font)))
+                return codePageOfFont(font);
+        }
+        return own;
+    }
+    bool fontNameHasRoom() const
+    {
+        return static_cast<qsizetype>(m_fontName.bytes.size()) + m_fontName.text.size() < kMaxFontNameBytes;
+    }
+
+    // An escaped byte (\'3b) is text even where a literal ';' separates table entries.
+    void textByte(unsigned char c, bool escaped = false)
+    {
+        if (m_skipFallback > 0) {
+            --m_skipFallback;
+            return;
+        }
+        switch (m_st.dest) {
+        case Dest::Text:
+            beginText();
+            m_run.bytes.push_back(static_cast<char>(c));
+            break;
+        case Dest::FontTable:
+            if (c == ';' && !escaped)
+                commitFont();
+            else if (fontNameHasRoom())
+                m_fontName.bytes.push_back(static_cast<char>(c));
+            break;
+        case Dest::ColorTable:
+            if (c == ';' && !escaped)
+                commitColor();
+            break;
+        case Dest::UprAnsi:
+            break;
+        }
+    }
+
+    void textChar(QChar c)
+    {
+        if (m_skipFallback > 0) {
+            --m_skipFallback;
+            return;
+        }
+        switch (m_st.dest) {
+        case Dest::Text:
+            beginText();
+            m_run.flushBytes(codePageOfRun(m_runProps));
+            m_run.text += c;
+            break;
+        case Dest::FontTable:
+            if (fontNameHasRoom()) {
+                m_fontName.flushBytes(fontEntryCodePage());
+                m_fontName.text += c;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void unicodeChar(int n)
+    {
+        if (n < 0)
+            n += 65536;
+        if (n == 0)
+            return;
+        textChar(n > 0 && n <= 0xFFFF ? QChar(static_cast<char16_t>(n)) : QChar(QChar::ReplacementCharacter));
+    }
+
+    // Called before text is added to the document: a pending paragraph break becomes real, and
+    // a change of character format ends the current run.
+    void beginText()
+    {
+        if (m_breakPending)
+            insertPendingBreak();
+        if (!(m_st.chars == m_runProps)) {
+            flushRun();
+            m_runProps = m_st.chars;
+        }
+    }
+
+    void flushRun()
+    {
+        m_run.flushBytes(codePageOfRun(m_runProps));
+        if (m_run.text.isEmpty())
+            return;
+        // Characters the document reserves for itself (object anchors) are not text.
+        m_run.text.remove(QChar(0));
+        m_run.text.remove(QChar(QChar::ObjectReplacementCharacter));
+        if (hasAssociated(m_runProps))
+            insertByKind(m_run.text, m_runProps);
+        else
+            m_cursor.insertText(m_run.text, formatFor(m_runProps));
+        m_run.text.clear();
+    }
+
+    // A run with associated properties: each stretch of one kind of character takes what is
+    // associated with that kind (LibreOffice gives Japanese text its face, size and weight only
+    // this way), and the run's own properties where nothing is.
+    void insertByKind(const QString &text, const CharProps &props)
+    {
+        qsizetype start = 0;
+        std::optional<CharKind> current;
+        for (qsizetype i = 0; i < text.size();) {
+            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+            const CharKind kind = kindOf(c);
+            if (current && kind != *current) {
+                m_cursor.insertText(text.mid(start, i - start), formatFor(propsFor(props, *current)));
+                start = i;
+            }
+            current = kind;
+            i += pair ? 2 : 1;
+        }
+        if (current)
+            m_cursor.insertText(text.mid(start), formatFor(propsFor(props, *current)));
+    }
+
+    CharProps propsFor(const CharProps &props, CharKind kind) const
+    {
+        CharProps out = props;
+        out.kind.reset();
+        out.associated = {};
+        const Associated &a = props.associated[static_cast<size_t>(kind)];
+        if (a.font >= 0 && m_fonts.contains(a.font))
+            out.font = a.font; // a font missing from the table names nothing
+        if (a.halfPoints > 0)
+            out.halfPoints = a.halfPoints;
+        if (a.bold >= 0)
+            out.bold = a.bold != 0;
+        if (a.italic >= 0)
+            out.italic = a.italic != 0;
+        return out;
+    }
+
+    const QTextCharFormat &formatFor(const CharProps &props)
+    {
+        const auto cached = m_formats.find(props);
+        if (cached != m_formats.end())
+            return cached->second;
+        QTextCharFormat format;
+        const auto font = m_fonts.constFind(props.font < 0 ? m_defaultFont : props.font);
+        if (font != m_fonts.constEnd()) {
+            if (!font->name.isEmpty())
+                format.setFontFamilies(QStringList(font->name));
+            if (font->charset >= 0)
+                format.setProperty(CharsetProperty, font->charset);
+        }
+        format.setFontPointSize(props.halfPoints / 2.0);
+        format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(props.italic);
+        format.setFontUnderline(props.underline);
+        format.setFontStrikeOut(props.strike);
+        if (props.color > 0 && props.color < static_cast<int>(m_colors.size()) && m_colors[props.color])
+            format.setForeground(*m_colors[props.color]);
+        return m_formats.emplace(props, format).first->second;
+    }
+
+    // ---- paragraphs ----
+
+    // A paragraph break is held back until more text follows, so that the \par closing the
+    // last paragraph (which Windows editors always write) adds no empty paragraph.
+    void paragraphBreak()
+    {
+        if (m_st.dest != Dest::Text)
+            return;
+        flushRun();
+        if (m_breakPending)
+            insertPendingBreak();
+        applyAlignment();
+        m_breakPending = true;
+        m_breakFormat = formatFor(m_st.chars);
+    }
+
+    void insertPendingBreak()
+    {
+        flushRun();
+        m_cursor.insertBlock(QTextBlockFormat(), m_breakFormat);
+        m_blockAlign = Align::Left;
+        m_breakPending = false;
+    }
+
+    void applyAlignment()
+    {
+        if (m_st.align == m_blockAlign)
+            return;
+        QTextBlockFormat format;
+        switch (m_st.align) {
+        case Align::Left: format.setAlignment(Qt::AlignLeft); break;
+        case Align::Center: format.setAlignment(Qt::AlignHCenter); break;
+        case Align::Right: format.setAlignment(Qt::AlignRight); break;
+        case Align::Justify: format.setAlignment(Qt::AlignJustify); break;
+        }
+        m_cursor.setBlockFormat(format);
+        m_blockAlign = m_st.align;
+    }
+
+    void finish()
+    {
+        flushRun();
+        if (!m_breakPending)
+            applyAlignment();
+    }
+
+    // ---- font and colour tables ----
+
+    void resetFontEntry()
+    {
+        m_fontIndex = -1;
+        m_fontCharset = -1;
+        m_fontCodePage = 0;
+        m_fontName = TextSink();
+    }
+
+    int fontEntryCodePage() const
+    {
+        if (isKnownCodePage(m_fontCodePage))
+            return m_fontCodePage;
+        return m_fontCharset >= 0 ? codePageOfCharset(m_fontCharset, m_ansiCodePage) : m_ansiCodePage;
+    }
+
+    void commitFont()
+    {
+        if (m_fontIndex >= 0 && (m_fonts.size() < kMaxTableEntries || m_fonts.contains(m_fontIndex))) {
+            m_fontName.flushBytes(fontEntryCodePage());
+            Font font;
+            font.name = m_fontName.text.trimmed();
+            font.charset = m_fontCharset;
+            font.codePage = fontEntryCodePage();
+            m_fonts.insert(m_fontIndex, font);
+            m_formats.clear();
+        }
+        resetFontEntry();
+    }
+
+    void commitColor()
+    {
+        if (static_cast<int>(m_colors.size()) < kMaxTableEntries) {
+            if (m_colorPending)
+                m_colors.emplace_back(QColor(m_red, m_green, m_blue));
+            else
+                m_colors.emplace_back(std::nullopt);
+        }
+        m_formats.clear();
+        m_colorPending = false;
+        m_red = m_green = m_blue = 0;
+    }
+
+    void commitColorIfPending()
+    {
+        if (m_colorPending)
+            commitColor();
+    }
+
+    const unsigned char *m_p;
+    const unsigned char *m_end;
+    QTextCursor &m_cursor;
+    const bool m_escapedTrailBytes;
+
+    std::vector<GroupState> m_stack;
+    GroupState m_st;
+    int m_overflow = 0;
+    bool m_done = false;
+    bool m_starNext = false;
+    int m_skipFallback = 0;
+
+    int m_ansiCodePage = 1252;
+    int m_defaultFont = 0;
+    QHash<int, Font> m_fonts;
+    std::vector<std::optional<QColor>> m_colors;
+    std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formats;
+
+    TextSink m_run;
+    CharProps m_runProps;
+    bool m_breakPending = false;
+    QTextCharFormat m_breakFormat;
+    Align m_blockAlign = Align::Left;
+
+    int m_fontIndex = -1;
+    size_t m_fontEntryDepth = 0;
+    int m_fontCharset = -1;
+    int m_fontCodePage = 0;
+    TextSink m_fontName;
+
+    int m_red = 0, m_green = 0, m_blue = 0;
+    bool m_colorPending = false;
+};
+
+} // namespace
+
+bool looksLikeRtf(const QByteArray &data)
+{
+    qsizetype i = codec::hasUtf8Bom(data) ? 3 : 0;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    return QByteArrayView(data).sliced(i).startsWith("{\\rtf");
+}
+
+bool read(const QByteArray &data, QTextDocument &doc)
+{
+    if (!looksLikeRtf(data))
+        return false;
+    const qsizetype start = data.indexOf('{');
+    const QByteArray body = QByteArray::fromRawData(data.constData() + start + 1, data.size() - start - 1);
+
+    // Without undo the document takes the text in bulk; undo must not lead back to the old content.
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    Reader(body, cursor).run();
+    cursor.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
+    return true;
+}
+
+int wholePoints(qreal pointSize)
+{
+    return qFloor(pointSize + 0.5);
+}
+
+} // namespace rtf

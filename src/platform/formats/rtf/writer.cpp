@@ -1,0 +1,370 @@
+#include "platform/formats/rtf/writer.h"
+
+#include "platform/encoding/codec.h"
+#include "platform/formats/rtf/reader.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <charconv>
+#include <string>
+
+namespace rtf {
+namespace {
+
+constexpr int kShiftJisCharset = 128;
+constexpr int kMaxHalfPoints = 3276;
+constexpr char kHex[] = "0123456789abcdef";
+
+// Bounded before rounding: a size from outside (a registry value of 2147483647 points) would
+// overflow the integer it is rounded into.
+int halfPointsOf(qreal points)
+{
+    return qRound(qBound<qreal>(0.5, points, kMaxHalfPoints / 2.0) * 2);
+}
+
+bool isCp932Lead(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// What the writer says about one run: the indexes into its font and colour tables and the styles.
+struct RunProps {
+    int font = 0;
+    int halfPoints = 20;
+    int color = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool cp932 = true; // the font's character set is Shift_JIS: non-ASCII text as \'xx
+    bool operator==(const RunProps &) const = default;
+};
+
+// std::string rather than QByteArray: its appends are inline code, and a document is written
+// a few bytes at a time.
+class Output final {
+public:
+    std::string bytes;
+    bool delimit = false; // a control word was written last: a blank must end it before text
+
+    void word(const char *w) { bytes.append(w); delimit = true; }
+    void word(const char *w, int n)
+    {
+        bytes.append(w);
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        bytes.append(digits, static_cast<size_t>(end - digits));
+        delimit = true;
+    }
+    void symbol(const char *s)
+    {
+        bytes.append(s);
+        delimit = false;
+    }
+    void hexByte(unsigned char b)
+    {
+        const char e[4] = {'\\', '\'', kHex[b >> 4], kHex[b & 0xF]};
+        bytes.append(e, 4);
+        delimit = false;
+    }
+    void literal(char c)
+    {
+        if (delimit) {
+            bytes.push_back(' ');
+            delimit = false;
+        }
+        bytes.push_back(c);
+    }
+    void unicode(char16_t unit)
+    {
+        word("\\u", static_cast<int16_t>(unit));
+        bytes.push_back('?'); // the fallback a reader without \u shows; \uc1 skips it
+        delimit = false;
+    }
+
+    // Text of one run. Shift_JIS text goes out byte by byte as \'xx, which also keeps a trail
+    // byte 0x5C from reading as a backslash; what the font's character set cannot hold goes as \u.
+    void text(const QString &text, bool cp932, bool fontName = false)
+    {
+        const QByteArray encoded = cp932 ? codec::toCp932(text) : QByteArray();
+        const auto *enc = reinterpret_cast<const unsigned char *>(encoded.constData());
+        const qsizetype encSize = encoded.size();
+        const QChar *d = text.constData();
+        const qsizetype n = text.size();
+        qsizetype j = 0;
+        for (qsizetype i = 0; i < n;) {
+            const char16_t u = d[i].unicode();
+            const bool pair = QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1].unicode());
+            const qsizetype units = pair ? 2 : 1;
+            // The bytes toCp932 gave this character: '?' alone for a character it cannot hold.
+            qsizetype span = 0;
+            bool held = false;
+            if (cp932 && j < encSize) {
+                const unsigned char b = enc[j];
+                if (u < 0x80) {
+                    span = 1;
+                    held = true;
+                } else if (b == '?') {
+                    span = 1;
+                } else if (isCp932Lead(b) && j + 1 < encSize) {
+                    span = 2;
+                    held = true;
+                } else {
+                    span = 1;
+                    held = true;
+                }
+            }
+            if (u < 0x80)
+                ascii(static_cast<char>(u), fontName);
+            else if (!special(u, fontName)) {
+                if (held) {
+                    for (qsizetype k = 0; k < span; ++k)
+                        hexByte(enc[j + k]);
+                } else {
+                    for (qsizetype k = 0; k < units; ++k)
+                        unicode(d[i + k].unicode());
+                }
+            }
+            i += units;
+            j += span;
+        }
+    }
+
+private:
+    void ascii(char c, bool fontName)
+    {
+        switch (c) {
+        case '\\': symbol("\\\\"); return;
+        case '{': symbol("\\{"); return;
+        case '}': symbol("\\}"); return;
+        case '\0': return;
+        case '\t':
+            if (!fontName) {
+                word("\\tab");
+                return;
+            }
+            break;
+        case '\r':
+        case '\n':
+            if (!fontName) {
+                word("\\line");
+                return;
+            }
+            break;
+        case ';':
+            if (fontName) {
+                hexByte(';');
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            hexByte(static_cast<unsigned char>(c));
+        else
+            literal(c);
+    }
+
+    bool special(char16_t u, bool fontName)
+    {
+        if (fontName)
+            return false;
+        switch (u) {
+        case 0x00A0: symbol("\\~"); return true;
+        case 0x00AD: symbol("\\-"); return true;
+        case 0x2011: symbol("\\_"); return true;
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator:
+            word("\\line");
+            return true;
+        case QChar::ObjectReplacementCharacter:
+        case 0xFDD0: // frame markers
+        case 0xFDD1:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+class Writer final {
+public:
+    explicit Writer(const QTextDocument &doc) : m_doc(doc)
+    {
+        const QFont font = doc.defaultFont();
+        m_defaultFamily = font.family();
+        if (font.pointSizeF() > 0)
+            m_defaultHalfPoints = halfPointsOf(font.pointSizeF());
+        fontIndex(m_defaultFamily, kShiftJisCharset); // \f0, the \deff font
+    }
+
+    QByteArray run()
+    {
+        m_body.bytes.reserve(static_cast<size_t>(qMin<qsizetype>(qsizetype(m_doc.characterCount()) * 4 + 256, 1 << 30)));
+        m_written.halfPoints = m_defaultHalfPoints;
+        m_body.word("\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs", m_defaultHalfPoints);
+        Qt::Alignment written = Qt::AlignLeft;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            const Qt::Alignment align = horizontal(block.blockFormat().alignment());
+            if (align != written) {
+                m_body.word(align == Qt::AlignHCenter ? "\\qc" : align == Qt::AlignRight ? "\\qr" : align == Qt::AlignJustify ? "\\qj" : "\\ql");
+                written = align;
+            }
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.isValid())
+                    continue;
+                const RunProps props = propsOf(fragment);
+                writeProps(props);
+                m_body.text(fragment.text(), props.cp932);
+            }
+            m_body.symbol("\\par\r\n");
+        }
+        m_body.bytes.append("}\r\n");
+        const std::string head = header();
+        QByteArray out;
+        out.reserve(static_cast<qsizetype>(head.size() + m_body.bytes.size()));
+        out.append(head.data(), static_cast<qsizetype>(head.size()));
+        out.append(m_body.bytes.data(), static_cast<qsizetype>(m_body.bytes.size()));
+        return out;
+    }
+
+private:
+    static Qt::Alignment horizontal(Qt::Alignment a)
+    {
+        a &= Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignHCenter)
+            return Qt::AlignHCenter;
+        if (a & (Qt::AlignRight | Qt::AlignTrailing))
+            return Qt::AlignRight;
+        if (a & Qt::AlignJustify)
+            return Qt::AlignJustify;
+        return Qt::AlignLeft;
+    }
+
+    int fontIndex(const QString &family, int charset)
+    {
+        const auto key = qMakePair(family, charset);
+        const auto found = m_fontIndex.constFind(key);
+        if (found != m_fontIndex.constEnd())
+            return *found;
+        const int index = m_fonts.size();
+        m_fonts.append(key);
+        m_fontIndex.insert(key, index);
+        return index;
+    }
+
+    int colorIndex(const QColor &color)
+    {
+        const QRgb rgb = color.rgb() & 0xFFFFFF;
+        const auto found = m_colorIndex.constFind(rgb);
+        if (found != m_colorIndex.constEnd())
+            return *found;
+        m_colors.append(rgb);
+        const int index = m_colors.size(); // 0 is the automatic colour
+        m_colorIndex.insert(rgb, index);
+        return index;
+    }
+
+    RunProps propsOf(const QTextFragment &fragment)
+    {
+        const int formatIndex = fragment.charFormatIndex();
+        const auto cached = m_propsByFormat.constFind(formatIndex);
+        if (cached != m_propsByFormat.constEnd())
+            return *cached;
+        const QTextCharFormat format = fragment.charFormat();
+        QString family = format.property(QTextFormat::FontFamilies).toStringList().value(0);
+        if (family.isEmpty())
+            family = format.property(QTextFormat::FontFamily).toString();
+        if (family.isEmpty())
+            family = m_defaultFamily;
+        const int charset = format.hasProperty(CharsetProperty) ? qBound(0, format.intProperty(CharsetProperty), 255)
+                                                               : kShiftJisCharset;
+        RunProps props;
+        props.font = fontIndex(family, charset);
+        props.cp932 = charset == kShiftJisCharset;
+        props.halfPoints = format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0
+                               ? halfPointsOf(format.fontPointSize())
+                               : m_defaultHalfPoints;
+        props.bold = format.fontWeight() >= QFont::DemiBold;
+        props.italic = format.fontItalic();
+        props.underline = format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline;
+        props.strike = format.fontStrikeOut();
+        if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+            props.color = colorIndex(format.foreground().color());
+        m_propsByFormat.insert(formatIndex, props);
+        return props;
+    }
+
+    void writeProps(const RunProps &p)
+    {
+        RunProps &w = m_written;
+        if (p.font != w.font)
+            m_body.word("\\f", p.font);
+        if (p.halfPoints != w.halfPoints)
+            m_body.word("\\fs", p.halfPoints);
+        if (p.bold != w.bold)
+            m_body.word(p.bold ? "\\b" : "\\b0");
+        if (p.italic != w.italic)
+            m_body.word(p.italic ? "\\i" : "\\i0");
+        if (p.underline != w.underline)
+            m_body.word(p.underline ? "\\ul" : "\\ulnone");
+        if (p.strike != w.strike)
+            m_body.word(p.strike ? "\\strike" : "\\strike0");
+        if (p.color != w.color)
+            m_body.word("\\cf", p.color);
+        w = p;
+    }
+
+    std::string header() const
+    {
+        Output out;
+        out.symbol("{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1033\\deflangfe1041{\\fonttbl");
+        for (int i = 0; i < m_fonts.size(); ++i) {
+            const int charset = m_fonts[i].second;
+            out.word("{\\f", i);
+            out.word("\\fnil\\fcharset", charset);
+            out.symbol(" ");
+            out.text(m_fonts[i].first, charset == kShiftJisCharset, true);
+            out.symbol(";}");
+        }
+        out.symbol("}\r\n");
+        if (!m_colors.isEmpty()) {
+            out.symbol("{\\colortbl ;");
+            for (const QRgb rgb : m_colors) {
+                out.word("\\red", qRed(rgb));
+                out.word("\\green", qGreen(rgb));
+                out.word("\\blue", qBlue(rgb));
+                out.symbol(";");
+            }
+            out.symbol("}\r\n");
+        }
+        return out.bytes;
+    }
+
+    const QTextDocument &m_doc;
+    QString m_defaultFamily;
+    int m_defaultHalfPoints = 20;
+    QList<QPair<QString, int>> m_fonts;
+    QHash<QPair<QString, int>, int> m_fontIndex;
+    QList<QRgb> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+    QHash<int, RunProps> m_propsByFormat;
+    RunProps m_written;
+    Output m_body;
+};
+
+} // namespace
+
+QByteArray write(const QTextDocument &doc)
+{
+    return Writer(doc).run();
+}
+
+} // namespace rtf

@@ -1,0 +1,866 @@
+#include "platform/text/richedit.h"
+
+#include "platform/formats/documentio.h"
+#include "platform/text/textflowlayout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+
+RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(true);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(false);
+    hookControl();
+    adoptDocument(document());
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &RichEdit::updateViewport);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &RichEdit::updateViewport);
+}
+
+namespace {
+// The clipboard contents of a copy from a RichEdit: the fragment itself for pastes within this
+// process, HTML and plain text for everyone else. As the X11 primary selection it follows the
+// selected range and is made only when some client asks for it: selecting all of a big document
+// must not copy it on every change of the selection. A copy, a cut or a drag takes the text as
+// it is at once.
+class RichEditMimeData final : public QMimeData {
+public:
+    explicit RichEditMimeData(const QTextDocumentFragment &fragment) : m_fragment(fragment), m_made(true) {}
+    explicit RichEditMimeData(const QTextCursor &selection) : m_selection(selection) {}
+    const QTextDocumentFragment &fragment() const
+    {
+        if (!m_made) {
+            m_made = true;
+            if (!m_selection.isNull())
+                m_fragment = m_selection.selection();
+            m_selection = QTextCursor();
+        }
+        return m_fragment;
+    }
+
+    QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
+    bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    // Made when asked for: a large copy costs nothing until someone pastes it elsewhere.
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (mimeType == QLatin1String("text/html"))
+            return fragment().toHtml();
+        if (mimeType == QLatin1String("text/plain"))
+            return fragment().toPlainText();
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    mutable QTextDocumentFragment m_fragment;
+    mutable QTextCursor m_selection;
+    mutable bool m_made = false;
+};
+
+// The format of the first character in [start, end), paragraph ends not counted; null when the
+// range holds no character.
+std::optional<QTextCharFormat> firstCharFormat(const QTextDocument *document, int start, int end)
+{
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() > start && fragment.position() < end)
+                return fragment.charFormat();
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether merging changes into every character of [start, end) would leave them all as they are.
+// A range without characters (only paragraph ends) counts as changed.
+bool mergeChangesNothing(const QTextDocument *document, int start, int end, const QTextCharFormat &changes)
+{
+    bool sawCharacter = false;
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= start || fragment.position() >= end)
+                continue;
+            sawCharacter = true;
+            QTextCharFormat merged = fragment.charFormat();
+            merged.merge(changes);
+            if (merged != fragment.charFormat())
+                return false;
+        }
+    }
+    return sawCharacter;
+}
+
+// The character properties a document keeps (those the RTF writer writes) of a format that came
+// from elsewhere; anchors, backgrounds, vertical alignment and the like are left behind.
+QTextCharFormat keptCharFormat(const QTextCharFormat &from)
+{
+    QTextCharFormat out;
+    for (const int property : {int(QTextFormat::FontFamilies), int(QTextFormat::FontFamily), int(QTextFormat::FontPointSize),
+                               int(QTextFormat::FontWeight), int(QTextFormat::FontItalic), int(QTextFormat::FontUnderline),
+                               int(QTextFormat::TextUnderlineStyle), int(QTextFormat::FontStrikeOut),
+                               int(QTextFormat::FontFixedPitch), RichEdit::CharsetProperty, RichEdit::PitchProperty}) {
+        if (from.hasProperty(property))
+            out.setProperty(property, from.property(property));
+    }
+    if (from.hasProperty(QTextFormat::ForegroundBrush) && from.foreground().style() == Qt::SolidPattern)
+        out.setForeground(from.foreground().color());
+    return out;
+}
+
+// Inserts rich text from elsewhere as what the document can hold and save: its text, line
+// breaks and character formats, each of its paragraphs, list items and table cells a plain
+// paragraph; pictures and other embedded objects are left out.
+void insertKeepable(QTextCursor &cursor, const QTextDocument &source)
+{
+    bool first = true;
+    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
+        if (!first)
+            cursor.insertBlock();
+        first = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.charFormat().isImageFormat())
+                continue;
+            QString text = fragment.text();
+            text.remove(QChar(QChar::ObjectReplacementCharacter));
+            text.remove(QChar(0xFDD0)); // frame markers
+            text.remove(QChar(0xFDD1));
+            if (!text.isEmpty())
+                cursor.insertText(text, keptCharFormat(fragment.charFormat()));
+        }
+    }
+}
+
+void writeStyle(QTextCharFormat &format, int style)
+{
+    format.setFontWeight(style & TextAttributes::Bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(style & TextAttributes::Italic);
+    format.setFontUnderline(style & TextAttributes::Underline);
+    format.setFontStrikeOut(style & TextAttributes::StrikeOut);
+}
+} // namespace
+
+TextAttributes RichEdit::selAttributes() const
+{
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        if (const auto format = firstCharFormat(document(), cursor.selectionStart(), cursor.selectionEnd()))
+            return attributesOf(*format);
+        QTextCursor start(document());
+        start.setPosition(cursor.selectionStart());
+        return attributesOf(start.charFormat());
+    }
+    return attributesOf(cursor.charFormat());
+}
+
+TextAttributes RichEdit::attributesOf(const QTextCharFormat &format) const
+{
+    const QFont font = format.font().resolve(document()->defaultFont());
+    TextAttributes a;
+    a.name = font.family();
+    double points = font.pointSizeF();
+    if (points <= 0 && font.pixelSize() > 0)
+        points = font.pixelSize() * 72.0 / logicalDpiY();
+    // Whole points, cut as the twentieths of a point that rich edit controls keep would be.
+    a.size = static_cast<int>(std::floor(points + 1e-6));
+    if (font.bold())
+        a.style |= TextAttributes::Bold;
+    if (font.italic())
+        a.style |= TextAttributes::Italic;
+    if (font.underline() || format.underlineStyle() == QTextCharFormat::SingleUnderline)
+        a.style |= TextAttributes::Underline;
+    if (font.strikeOut())
+        a.style |= TextAttributes::StrikeOut;
+    const QBrush foreground = format.foreground();
+    a.color = foreground.style() != Qt::NoBrush ? foreground.color() : palette().color(QPalette::Text);
+    a.charset = format.hasProperty(CharsetProperty) ? format.intProperty(CharsetProperty) : TextAttributes::ShiftJisCharset;
+    if (format.hasProperty(PitchProperty))
+        a.pitch = format.intProperty(PitchProperty);
+    else if (font.fixedPitch())
+        a.pitch = TextAttributes::FixedPitch;
+    return a;
+}
+
+void RichEdit::mergeSelFormat(const QTextCharFormat &format)
+{
+    const QTextCursor cursor = textCursor();
+    // A write that changes nothing must not leave an undo step behind, or the next undo would
+    // seem to do nothing.
+    if (cursor.hasSelection() && mergeChangesNothing(document(), cursor.selectionStart(), cursor.selectionEnd(), format))
+        return;
+    // With a selection this is one edit block; without, it sets the format of the text typed next.
+    mergeCurrentCharFormat(format);
+}
+
+void RichEdit::setSelAttributes(const TextAttributes &attributes)
+{
+    QTextCharFormat format;
+    if (!attributes.name.isEmpty())
+        format.setFontFamilies({attributes.name});
+    if (attributes.size > 0)
+        format.setFontPointSize(attributes.size);
+    writeStyle(format, attributes.style);
+    if (attributes.color.isValid())
+        format.setForeground(attributes.color);
+    format.setProperty(CharsetProperty, attributes.charset);
+    format.setProperty(PitchProperty, attributes.pitch);
+    format.setFontFixedPitch(attributes.pitch == TextAttributes::FixedPitch);
+    mergeSelFormat(format);
+}
+
+void RichEdit::setSelStyle(int style)
+{
+    QTextCharFormat format;
+    writeStyle(format, style);
+    mergeSelFormat(format);
+}
+
+void RichEdit::setSelSize(int points)
+{
+    if (points < 1)
+        return;
+    QTextCharFormat format;
+    format.setFontPointSize(points);
+    mergeSelFormat(format);
+}
+
+void RichEdit::setSelName(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    QTextCharFormat format;
+    format.setFontFamilies({name});
+    mergeSelFormat(format);
+}
+
+void RichEdit::setSelColor(const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    QTextCharFormat format;
+    format.setForeground(color);
+    mergeSelFormat(format);
+}
+
+QMimeData *RichEdit::createMimeDataFromSelection() const
+{
+    if (m_lazySelection)
+        return new RichEditMimeData(textCursor());
+    return new RichEditMimeData(textCursor().selection());
+}
+
+bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    // A picture alone is nothing the document can keep.
+    return dynamic_cast<const RichEditMimeData *>(source) || source->hasHtml() || source->hasText();
+}
+
+void RichEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly())
+        return;
+    completeLoad();
+    QTextCursor cursor = textCursor();
+    if (const auto *ours = dynamic_cast<const RichEditMimeData *>(source)) {
+        cursor.insertFragment(ours->fragment());
+    } else if (source->hasHtml()) {
+        // Only what a save keeps: what the user sees after a paste is what the file holds.
+        QTextDocument html;
+        html.setHtml(source->html());
+        cursor.beginEditBlock();
+        insertKeepable(cursor, html);
+        cursor.endEditBlock();
+    } else if (source->hasText()) {
+        QMimeData text;
+        text.setText(source->text());
+        QTextEdit::insertFromMimeData(&text);
+        return;
+    } else {
+        return;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void RichEdit::setDefaultAttributes(const QColor &color, const QString &name, int points)
+{
+    QFont font = document()->defaultFont();
+    font.setFamilies({name});
+    if (points > 0)
+        font.setPointSize(points);
+    document()->setDefaultFont(font);
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+    QTextCharFormat format;
+    format.setFontFamilies({name});
+    if (points > 0)
+        format.setFontPointSize(points);
+    format.setForeground(color);
+    mergeCurrentCharFormat(format);
+}
+
+bool RichEdit::modified() const
+{
+    return document()->isModified();
+}
+
+void RichEdit::setModified(bool modified)
+{
+    document()->setModified(modified);
+}
+
+bool RichEdit::wordWrap() const
+{
+    return lineWrapMode() != QTextEdit::NoWrap;
+}
+
+void RichEdit::setWordWrap(bool on)
+{
+    setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
+}
+
+QColor RichEdit::backgroundColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void RichEdit::setBackgroundColor(const QColor &color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Base, color);
+    setPalette(p);
+}
+
+void RichEdit::loadFromFile(const QString &path)
+{
+    // Read into a document no view is laying out yet, so that nothing is laid out after every
+    // inserted run; the layout then does what is on the screen first and the rest in steps.
+    auto loaded = std::make_unique<QTextDocument>(this);
+    loaded->setDefaultFont(document()->defaultFont());
+    loaded->setDefaultTextOption(document()->defaultTextOption());
+    loaded->setPageSize(document()->pageSize());
+    loaded->setDocumentMargin(document()->documentMargin());
+    codec::TextEncoding encoding;
+    documentio::PendingText rest;
+    const documentio::Format format = documentio::load(path, *loaded, &encoding, &rest);
+    m_textEncoding = encoding;
+    m_pendingText = std::move(rest);
+    adoptDocument(loaded.get());
+    setDocument(loaded.release()); // the previous document, a child of this control, is deleted
+    // Plain text takes the default character format; Rich Text Format brings its own, and its
+    // runs without a colour are drawn in the window text colour, not the default's.
+    if (format == documentio::Format::Rtf) {
+        QPalette p = palette();
+        p.setColor(QPalette::Text, QApplication::palette(this).color(QPalette::Text));
+        setPalette(p);
+    }
+    // Typing goes on with the format at the start of the document, as after opening a file.
+    moveCursor(QTextCursor::Start);
+}
+
+void RichEdit::saveToFile(const QString &path)
+{
+    completeLoad();
+    m_textEncoding = documentio::save(path, *document(), m_plainTextMode, m_textEncoding);
+}
+
+void RichEdit::completeLoad()
+{
+    if (m_pendingText.isEmpty())
+        return;
+    const documentio::PendingText rest = std::exchange(m_pendingText, {});
+    documentio::appendPlainText(*document(), rest);
+}
+
+void RichEdit::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    // The first screen of a large text file is on its way to the screen: the rest follows now,
+    // while input waits in the queue.
+    if (!m_pendingText.isEmpty())
+        QTimer::singleShot(0, this, &RichEdit::completeLoad);
+}
+
+namespace {
+// Input that may reach beyond the part of a text file already in the document.
+bool takesInput(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool RichEdit::viewportEvent(QEvent *event)
+{
+    if (takesInput(event))
+        completeLoad();
+    return QTextEdit::viewportEvent(event);
+}
+
+void RichEdit::keyPressEvent(QKeyEvent *event)
+{
+    emit keyDown(event);
+    // A key that the input method passes on while it composes is no part of the composition. An
+    // edit it makes elsewhere in the document would leave the composition drawn at a place its
+    // text no longer has: the composition goes into the document first.
+    if (composing()
+        && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
+            || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)))
+        commitComposition();
+    // A new paragraph goes on in the format being typed, also after an empty line: Qt's own
+    // Return on an empty line resets the paragraph to the default format instead.
+    if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+        QTextCursor cursor = textCursor();
+        QTextCharFormat format = cursor.charFormat();
+        format.clearProperty(QTextFormat::ObjectType);
+        cursor.insertBlock(cursor.blockFormat(), format);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    if (pieceKey(event))
+        return;
+    // Keys other than copy and cut offer the selection they leave as the primary selection.
+    const bool copies = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut);
+    const QScopedValueRollback lazy(m_lazySelection, !copies);
+    QTextEdit::keyPressEvent(event);
+}
+
+void RichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    // An event that leaves an empty composition empty comes from a focus change, not from a key.
+    const bool changes = !event->commitString().isEmpty() || event->replacementLength() != 0
+        || !event->preeditString().isEmpty() || composing();
+    if (changes)
+        emit inputMethodKey();
+    QTextEdit::inputMethodEvent(event);
+}
+
+QString RichEdit::composition() const
+{
+    const QTextLayout *layout = textCursor().block().layout();
+    return layout ? layout->preeditAreaText() : QString();
+}
+
+void RichEdit::commitComposition()
+{
+    if (!composing())
+        return;
+    // The input method commits into the focus object, and then forgets its composition.
+    if (hasFocus())
+        QGuiApplication::inputMethod()->commit();
+    if (composing()) {
+        // No input method took its composition back (none runs here): commit what is shown.
+        QInputMethodEvent commit;
+        commit.setCommitString(composition());
+        QCoreApplication::sendEvent(this, &commit);
+        QGuiApplication::inputMethod()->reset();
+    }
+}
+
+// ---- the layout ----
+
+bool RichEdit::isLaidOut() const
+{
+    return !m_layout || m_layout->isSettled();
+}
+
+void RichEdit::adoptDocument(QTextDocument *doc)
+{
+    auto *layout = new TextFlowLayout(doc);
+    connect(layout, &TextFlowLayout::anchorMoved, this, &RichEdit::keepStill);
+    connect(layout, &TextFlowLayout::settled, this, &RichEdit::layoutSettled);
+    m_layout = layout;
+    updateViewport();
+    doc->setDocumentLayout(layout);
+}
+
+// QTextEdit finds the caret through the lines of the paragraph's own QTextLayout; a paragraph
+// laid out in pieces has none, so the control's guess is the paragraph's top left corner. Its
+// requests to show the caret and to repaint it go through here and are put right.
+void RichEdit::hookControl()
+{
+    for (QObject *child : children()) {
+        if (!child->inherits("QWidgetTextControl"))
+            continue;
+        disconnect(child, SIGNAL(visibilityRequest(QRectF)), this, nullptr);
+        connect(child, SIGNAL(visibilityRequest(QRectF)), this, SLOT(showRect(QRectF)));
+        connect(child, SIGNAL(updateRequest(QRectF)), this, SLOT(controlUpdated()));
+        return;
+    }
+}
+
+void RichEdit::updateViewport()
+{
+    if (m_layout && !m_keepingStill)
+        m_layout->setViewport(QRectF(horizontalScrollBar()->value(), verticalScrollBar()->value(), viewport()->width(),
+                                     viewport()->height()));
+}
+
+void RichEdit::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    updateViewport();
+}
+
+// Blocks above the view got their heights: the view follows what it showed. What is on the
+// screen is still right, so the scroll moves no pixels.
+void RichEdit::keepStill(const QPointF &topLeft)
+{
+    const QPoint value = topLeft.toPoint();
+    {
+        const QScopedValueRollback still(m_keepingStill, true);
+        horizontalScrollBar()->setValue(value.x());
+        verticalScrollBar()->setValue(value.y());
+    }
+    if (horizontalScrollBar()->value() != value.x() || verticalScrollBar()->value() != value.y())
+        viewport()->update();
+    updateViewport();
+}
+
+void RichEdit::scrollContentsBy(int dx, int dy)
+{
+    if (m_keepingStill) {
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+        return;
+    }
+    QTextEdit::scrollContentsBy(dx, dy);
+}
+
+bool RichEdit::inPieces(int position) const
+{
+    return m_layout && m_layout->isPieced(document()->findBlock(position));
+}
+
+void RichEdit::showRect(const QRectF &requested)
+{
+    QRectF rect = requested;
+    const QTextCursor cursor = textCursor();
+    if (m_layout && inPieces(cursor.position())) {
+        // The control's guess for the caret of a paragraph in pieces: its top left, 10 high.
+        const QRectF block = m_layout->blockBoundingRect(cursor.block());
+        if (qAbs(requested.top() - block.top()) < 0.5 && qAbs(requested.left() + 5 - block.left()) < 0.5
+            && qAbs(requested.height() - 10) < 0.5)
+            rect = m_layout->caretRect(cursor.position()).adjusted(-5, 0, 5, 0);
+    }
+    if (m_layout)
+        m_layout->flushNow(); // the scroll range first, for what was just laid out
+    const QRect r = rect.toAlignedRect();
+    QScrollBar *h = horizontalScrollBar();
+    QScrollBar *v = verticalScrollBar();
+    if (r.left() < h->value())
+        h->setValue(r.left());
+    else if (r.right() + 1 > h->value() + viewport()->width())
+        h->setValue(r.right() + 1 - viewport()->width());
+    if (r.top() < v->value())
+        v->setValue(r.top());
+    else if (r.bottom() + 1 > v->value() + viewport()->height())
+        v->setValue(r.bottom() + 1 - viewport()->height());
+}
+
+void RichEdit::controlUpdated()
+{
+    if (!m_layout)
+        return;
+    const QTextCursor cursor = textCursor();
+    const bool pieces = inPieces(cursor.position()) || (cursor.hasSelection() && inPieces(cursor.anchor()));
+    // The control repaints where it thinks the caret and the selection are; in a paragraph in
+    // pieces that is elsewhere, so all that is shown is painted again.
+    if (pieces || m_selectionInPieces)
+        viewport()->update();
+    m_selectionInPieces = pieces;
+}
+
+QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if ((query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) && m_layout) {
+        const QTextCursor cursor = textCursor();
+        const int position = query == Qt::ImCursorRectangle ? cursor.position() : cursor.anchor();
+        if (inPieces(position)) {
+            const QRectF caret = m_layout->caretRect(position, query == Qt::ImCursorRectangle ? m_preeditCursor : 0);
+            return caret.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        }
+    }
+    return QTextEdit::inputMethodQuery(query);
+}
+
+// ---- keys and the mouse in a paragraph laid out in pieces ----
+
+void RichEdit::moveTo(int position, QTextCursor::MoveMode mode)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(qBound(0, position, document()->characterCount() - 1), mode);
+    setTextCursor(cursor);
+    offerSelection();
+}
+
+void RichEdit::offerSelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!textCursor().hasSelection() || !clipboard->supportsSelection())
+        return;
+    const QScopedValueRollback lazy(m_lazySelection, true);
+    clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
+// Cursor moves that QTextCursor makes through the lines or characters of a paragraph's own
+// QTextLayout: for a paragraph in pieces they are made here, by the pieces. Returns false for
+// every other key and place.
+bool RichEdit::pieceKey(QKeyEvent *event)
+{
+    if (!m_layout || isReadOnly())
+        return false;
+    QTextCursor cursor = textCursor();
+    const int position = cursor.position();
+    const bool here = inPieces(position);
+    const QTextBlock block = cursor.block();
+    const auto line = [&] { return m_layout->lineAt(position); };
+
+    enum Move { None, NextChar, PrevChar, NextWord, PrevWord, LineStart, LineEnd, LineUp, LineDown, PageUp, PageDown };
+    struct Binding {
+        QKeySequence::StandardKey key;
+        Move move;
+        QTextCursor::MoveMode mode;
+    };
+    static const Binding bindings[] = {
+        {QKeySequence::MoveToNextChar, NextChar, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToPreviousChar, PrevChar, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectNextChar, NextChar, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectPreviousChar, PrevChar, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToNextWord, NextWord, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToPreviousWord, PrevWord, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectNextWord, NextWord, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectPreviousWord, PrevWord, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToStartOfLine, LineStart, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToEndOfLine, LineEnd, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectStartOfLine, LineStart, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectEndOfLine, LineEnd, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToPreviousLine, LineUp, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToNextLine, LineDown, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectPreviousLine, LineUp, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectNextLine, LineDown, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToPreviousPage, PageUp, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToNextPage, PageDown, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectPreviousPage, PageUp, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectNextPage, PageDown, QTextCursor::KeepAnchor},
+    };
+
+    if (here && (event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord)
+                 || event->matches(QKeySequence::DeleteStartOfWord))) {
+        if (!cursor.hasSelection()) {
+            const int to = event->matches(QKeySequence::DeleteStartOfWord)
+                               ? m_layout->previousCursorPosition(position, QTextLayout::SkipWords)
+                               : m_layout->nextCursorPosition(position, event->matches(QKeySequence::Delete)
+                                                                            ? QTextLayout::SkipCharacters
+                                                                            : QTextLayout::SkipWords);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+        }
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+        event->accept();
+        return true;
+    }
+
+    Move move = None;
+    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;
+    for (const Binding &b : bindings) {
+        if (event->matches(b.key)) {
+            move = b.move;
+            mode = b.mode;
+            break;
+        }
+    }
+    if (move == None)
+        return false;
+
+    // Up and down also from the edge of an ordinary paragraph into one in pieces, and page moves
+    // wherever pieces may be passed.
+    bool ours = here;
+    if (!ours && (move == LineUp || move == LineDown)) {
+        const QTextLine own = block.layout()->lineForTextPosition(position - block.position());
+        const bool edge = move == LineUp ? own.isValid() && own.lineNumber() == 0
+                                         : own.isValid() && own.lineNumber() == block.layout()->lineCount() - 1;
+        ours = edge && m_layout->isPieced(move == LineUp ? block.previous() : block.next());
+    }
+    if (!ours && (move == PageUp || move == PageDown))
+        ours = m_layout->hasPieces();
+    if (!ours)
+        return false;
+    event->accept();
+
+    int target = position;
+    switch (move) {
+    case NextChar:
+        target = mode == QTextCursor::MoveAnchor && cursor.hasSelection() ? cursor.selectionEnd()
+                                                                         : m_layout->nextCursorPosition(position, QTextLayout::SkipCharacters);
+        break;
+    case PrevChar:
+        target = mode == QTextCursor::MoveAnchor && cursor.hasSelection()
+                     ? cursor.selectionStart()
+                     : m_layout->previousCursorPosition(position, QTextLayout::SkipCharacters);
+        break;
+    case NextWord: target = m_layout->nextCursorPosition(position, QTextLayout::SkipWords); break;
+    case PrevWord: target = m_layout->previousCursorPosition(position, QTextLayout::SkipWords); break;
+    case LineStart: target = line().isValid() ? line().start : position; break;
+    case LineEnd: {
+        const TextFlowLayout::Line l = line();
+        if (!l.isValid())
+            break;
+        target = l.end;
+        // A wrapped line ends before the blank it broke at, as QTextCursor has it.
+        if (!l.lastInBlock && target > l.start && document()->characterAt(target - 1).isSpace())
+            --target;
+        break;
+    }
+    case LineUp:
+    case LineDown:
+    case PageUp:
+    case PageDown: {
+        const QRectF caret = m_layout->caretRect(position);
+        if (m_goalPosition != position)
+            m_goalX = caret.left();
+        const qreal page = viewport()->height();
+        qreal y = 0;
+        switch (move) {
+        case LineUp: y = caret.top() - 1; break;
+        case LineDown: y = caret.bottom() + 1; break;
+        case PageUp: y = caret.center().y() - page; break;
+        default: y = caret.center().y() + page; break;
+        }
+        const qreal bottom = m_layout->documentSize().height() - document()->documentMargin();
+        if (y < document()->documentMargin())
+            target = mode == QTextCursor::KeepAnchor || move == PageUp ? 0 : position;
+        else if (y >= bottom)
+            target = mode == QTextCursor::KeepAnchor || move == PageDown ? document()->characterCount() - 1 : position;
+        else
+            target = m_layout->hitTest(QPointF(m_goalX, y), Qt::FuzzyHit);
+        if (move == PageUp || move == PageDown)
+            verticalScrollBar()->triggerAction(move == PageUp ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+        moveTo(target, mode);
+        m_goalPosition = textCursor().position();
+        return true;
+    }
+    case None: break;
+    }
+    moveTo(target, mode);
+    return true;
+}
+
+void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_layout) {
+        const int position = cursorForPosition(event->position().toPoint()).position();
+        if (inPieces(position)) {
+            // A word of a paragraph in pieces, by the words the pieces find.
+            const int start = m_layout->previousCursorPosition(m_layout->nextCursorPosition(position, QTextLayout::SkipWords),
+                                                               QTextLayout::SkipWords);
+            const int end = m_layout->nextCursorPosition(start, QTextLayout::SkipWords);
+            QTextCursor cursor = textCursor();
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            setTextCursor(cursor);
+            offerSelection();
+            m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+            m_tripleClickAt = event->position().toPoint();
+            event->accept();
+            return;
+        }
+    }
+    const QScopedValueRollback lazy(m_lazySelection, true);
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+void RichEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (m_tripleClick.isActive() && event->button() == Qt::LeftButton
+        && (event->position().toPoint() - m_tripleClickAt).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
+        m_tripleClick.stop();
+        QTextCursor cursor = textCursor();
+        const QTextBlock block = cursor.block();
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        offerSelection();
+        event->accept();
+        return;
+    }
+    m_tripleClick.stop();
+    const QScopedValueRollback lazy(m_lazySelection, true);
+    QTextEdit::mousePressEvent(event);
+}
+
+void RichEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    // A drag starts here and takes the text as it is.
+    const QScopedValueRollback lazy(m_lazySelection, false);
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void RichEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QScopedValueRollback lazy(m_lazySelection, true);
+    QTextEdit::mouseReleaseEvent(event);
+}
+
+bool RichEdit::event(QEvent *event)
+{
+    if (takesInput(event))
+        completeLoad();
+    // Where the caret stands in a composition, which the control keeps to itself.
+    if (event->type() == QEvent::InputMethod) {
+        const auto *im = static_cast<QInputMethodEvent *>(event);
+        m_preeditCursor = int(im->preeditString().size());
+        for (const QInputMethodEvent::Attribute &a : im->attributes()) {
+            if (a.type == QInputMethodEvent::Cursor)
+                m_preeditCursor = a.start;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
+void RichEdit::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
+        return;
+    }
+    QTextEdit::timerEvent(event);
+}

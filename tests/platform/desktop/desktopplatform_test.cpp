@@ -1,0 +1,221 @@
+// What the platform layer does for a real desktop: window bounds kept on the screens, the choice of
+// Qt's platform, Qt's Japanese texts, the real file and font dialogs, the font list.
+#include "platform/desktop/dialogservice.h"
+#include "platform/desktop/fonts.h"
+#include "platform/desktop/qtplatform.h"
+#include "platform/desktop/windowframe.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+TEST(WindowBounds, AreLimitedToTheAvailableArea)
+{
+    const QRect area(0, 0, 1024, 740);
+    struct Case { QRect outer, expected; };
+    const Case cases[] = {
+        {{67, 113, 435, 300}, {67, 113, 435, 300}},                          // fits: unchanged
+        {{435435435, 435435435, 435435435, 435435435}, {0, 0, 1024, 740}},  // the whole area at most
+        {{900, 600, 435, 300}, {589, 440, 435, 300}},                        // pushed back inside
+        {{-50, -20, 435, 300}, {0, 0, 435, 300}},
+        {{10, 10, -5, 0}, {10, 10, 0, 0}},                                   // no negative size
+        {{2000, 10, 1500, 100}, {0, 10, 1024, 100}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(windowframe::limitedToArea(c.outer, area), c.expected) << c.outer.x() << ',' << c.outer.width();
+    // With an area beside the origin (a second screen, a panel on the left).
+    EXPECT_EQ(windowframe::limitedToArea({0, 0, 100, 100}, {30, 40, 500, 500}), QRect(30, 40, 100, 100));
+    EXPECT_EQ(windowframe::limitedToArea({5, 5, 10, 10}, QRect()), QRect(5, 5, 10, 10));
+}
+
+TEST(QtPlatformChoice, RunsOnX11BesideWaylandAndKeepsTheUsersChoice)
+{
+    struct Case { const char *qpa, *wayland, *display, *expected; };
+    const Case cases[] = {
+        {"", "wayland-0", ":0", "xcb"},     // XWayland beside Wayland: X11
+        {"", "wayland-0", "", ""},          // Wayland alone: Qt's choice (Wayland)
+        {"", "", ":0", ""},                 // plain X11
+        {"", "", "", ""},
+        {"wayland", "wayland-0", ":0", ""}, // the user's choice stands
+        {"offscreen", "", "", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(qtplatform::choose(c.qpa, c.wayland, c.display), QByteArray(c.expected)) << c.qpa << '|' << c.wayland << '|' << c.display;
+}
+
+// Runs check on the first modal dialog once it is up, then closes whatever is still up.
+void whenModal(const std::function<void(QWidget *)> &check)
+{
+    QTimer::singleShot(0, [check] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        check(modal);
+    });
+}
+
+class JapaneseQt : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(qtplatform::installJapaneseTranslation(*qApp)) << "qtbase_ja.qm is missing"; }
+};
+
+TEST_F(JapaneseQt, StandardDialogsAndButtonsSpeakJapanese)
+{
+    QColorDialog colours;
+    EXPECT_EQ(colours.windowTitle(), QColorDialog::tr("Select Color"));
+    EXPECT_NE(QColorDialog::tr("Select Color"), QStringLiteral("Select Color"));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
+    EXPECT_TRUE(buttons.button(QDialogButtonBox::Yes)->text().startsWith(QStringLiteral("はい")));
+    EXPECT_TRUE(buttons.button(QDialogButtonBox::No)->text().startsWith(QStringLiteral("いいえ")));
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel *label : files.findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_FALSE(labels.join(u'|').contains(QLatin1String("Look in"))) << labels.join(u'|').toStdString();
+}
+
+TEST_F(JapaneseQt, FileTypesShowTheirNamesOnceAndAllFilesMeansAll)
+{
+    QtDialogService service;
+    FileDialogSetup setup;
+    setup.filter = QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf) & ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.rtf;*.txt|ﾘｯﾁﾃｷｽﾄ形式(*.rtf)|*.rtf|"
+                                  "ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|すべてのファイル ( *.* )|*.*");
+    QTemporaryDir dir;
+    setup.fileName = dir.filePath(QStringLiteral("x.rtf"));
+    QStringList shown;
+    QStringList filters;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_TRUE(dialog);
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(types);
+        for (int i = 0; i < types->count(); ++i)
+            shown << types->itemText(i);
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    service.openFile(nullptr, setup);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf) & ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf)"),
+                                  QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("すべてのファイル ( *.* )")}));
+    EXPECT_EQ(qtNameFilters(QStringLiteral("All|*.*|Two|*.rtf;*.*")),
+              (QStringList{QStringLiteral("All (*)"), QStringLiteral("Two (*.rtf *)")}));
+}
+
+TEST_F(JapaneseQt, SaveAsAsksBeforeCreatingANewFileAndNoReturnsToTheDialog)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.rtf"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    QtDialogService service;
+    FileDialogSetup setup;
+    setup.filter = QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf)|*.rtf|ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt");
+    setup.filterExtensions = {QStringLiteral("rtf"), QStringLiteral("txt")};
+    setup.promptOverwrite = true;
+    setup.promptCreate = true;
+    setup.fileName = dir.filePath(QStringLiteral("new"));
+
+    QStringList prompts;
+    // Answers every prompt of the dialog with `answer`, then, back in the dialog, accepts again
+    // or gives up.
+    auto answerPrompt = [&](QMessageBox::StandardButton answer) {
+        QTimer::singleShot(0, [&, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box) << "no prompt";
+            prompts << box->text();
+            box->button(answer)->click();
+        });
+    };
+    bool backInDialog = false;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_TRUE(dialog);
+        answerPrompt(QMessageBox::No);
+        QMetaObject::invokeMethod(dialog, "accept"); // the new file "new.rtf": asked, No
+        backInDialog = dialog->isVisible();
+        answerPrompt(QMessageBox::Yes);
+        QMetaObject::invokeMethod(dialog, "accept"); // asked again, Yes
+    });
+    const std::optional<FileChoice> created = service.saveFile(nullptr, setup);
+    EXPECT_TRUE(backInDialog);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->path, dir.filePath(QStringLiteral("new.rtf")));
+    EXPECT_EQ(created->filterIndex, 1);
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_TRUE(prompts[0].contains(QStringLiteral("new.rtf")));
+    EXPECT_TRUE(prompts[0].contains(QStringLiteral("作成しますか")));
+
+    // An existing file: the overwrite question only.
+    prompts.clear();
+    setup.fileName = existing;
+    whenModal([&](QWidget *modal) {
+        answerPrompt(QMessageBox::Yes);
+        QMetaObject::invokeMethod(modal, "accept");
+    });
+    const std::optional<FileChoice> replaced = service.saveFile(nullptr, setup);
+    ASSERT_TRUE(replaced);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_FALSE(prompts[0].contains(QStringLiteral("作成しますか")));
+}
+
+TEST(FontFaces, ListHasNoFoundriesAndOffersTheSubstitutedWindowsFaces)
+{
+    const QStringList names = fonts::installedFaceNames();
+    for (const QString &name : names)
+        EXPECT_FALSE(name.contains(u'[')) << name.toStdString();
+    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << "a name twice";
+    for (const QString &windows : fonts::substitutedFaceNames())
+        EXPECT_TRUE(names.contains(windows)) << windows.toStdString();
+    EXPECT_EQ(fonts::withoutFoundry(QStringLiteral("C059 [UKWN]")), QStringLiteral("C059"));
+    EXPECT_EQ(fonts::withoutFoundry(QStringLiteral("Nimbus Sans [URW ]")), QStringLiteral("Nimbus Sans"));
+    EXPECT_EQ(fonts::withoutFoundry(QStringLiteral("IPAGothic")), QStringLiteral("IPAGothic"));
+}
+
+TEST(FontFaces, FontDialogOpensOnTheSubstituteAndKeepsTheWindowsName)
+{
+    fonts::installJapaneseSubstitutions();
+    QtDialogService service;
+    FontChoice initial;
+    initial.family = QStringLiteral("ＭＳ ゴシック");
+    initial.pointSize = 12;
+    QString openedOn;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFontDialog *>(modal);
+        ASSERT_TRUE(dialog);
+        openedOn = dialog->currentFont().family();
+        dialog->accept();
+    });
+    const std::optional<FontChoice> kept = service.chooseFont(nullptr, initial);
+    EXPECT_EQ(openedOn, QStringLiteral("IPAGothic"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->family, QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_EQ(kept->pointSize, 12);
+
+    // Another face picked is that face.
+    whenModal([&](QWidget *modal) {
+        auto *dialog = static_cast<QFontDialog *>(modal);
+        dialog->setCurrentFont(QFont(QStringLiteral("IPAMincho"), 12));
+        dialog->accept();
+    });
+    const std::optional<FontChoice> changed = service.chooseFont(nullptr, initial);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->family, QStringLiteral("IPAMincho"));
+}
+
+} // namespace
