@@ -6,7 +6,7 @@
 
 #include "platform/encoding/codec.h"
 #include "platform/formats/documentio.h"
-#include "platform/formats/rtf/reader.h"
+#include "platform/text/textproperties.h"
 
 #include <QBasicTimer>
 #include <QPointer>
@@ -44,8 +44,8 @@ public:
 
     // Character set and pitch have no place of their own in a QTextCharFormat; they are kept in
     // these properties (absent: Shift-JIS, default pitch) so that load and save can carry them.
-    static constexpr int CharsetProperty = rtf::CharsetProperty; // shared with the RTF reader and writer
-    static constexpr int PitchProperty = QTextFormat::UserProperty + 2;
+    static constexpr int CharsetProperty = textproperty::Charset;
+    static constexpr int PitchProperty = textproperty::Pitch;
 
     // The format of the selection, as its first character has it (a selection of mixed format
     // reports that one character), or for an empty selection the format that typed text takes.

@@ -1,5 +1,6 @@
 #include "platform/formats/rtf/reader.h"
 #include "platform/formats/rtf/writer.h"
+#include "platform/text/textproperties.h"
 
 #include "support/testdata.h"
 
@@ -198,7 +199,7 @@ TEST(RtfRoundTrip, KeepsAlignmentAndCharacterSet)
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat western;
     western.setFontFamilies({QStringLiteral("Arial")});
-    western.setProperty(rtf::CharsetProperty, 0);
+    western.setProperty(textproperty::Charset, 0);
     cursor.insertText(QStringLiteral(" café"), western);
 
     const QByteArray rtf = rtf::write(original);
@@ -211,8 +212,8 @@ TEST(RtfRoundTrip, KeepsAlignmentAndCharacterSet)
         block = block.next();
     }
     EXPECT_EQ(blockTexts(back).last(), QStringLiteral("justify café"));
-    EXPECT_EQ(formatAt(back, QStringLiteral("café")).intProperty(rtf::CharsetProperty), 0);
-    EXPECT_EQ(formatAt(back, QStringLiteral("justify")).intProperty(rtf::CharsetProperty), 128);
+    EXPECT_EQ(formatAt(back, QStringLiteral("café")).intProperty(textproperty::Charset), 0);
+    EXPECT_EQ(formatAt(back, QStringLiteral("justify")).intProperty(textproperty::Charset), 128);
 }
 
 // ---- writer -----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "platform/formats/rtf/reader.h"
 
 #include "platform/encoding/iconvconverter.h"
+#include "platform/text/textproperties.h"
 
 #include "platform/encoding/codec.h"
 
@@ -920,7 +921,7 @@ private:
             if (!font->name.isEmpty())
                 format.setFontFamilies(QStringList(font->name));
             if (font->charset >= 0)
-                format.setProperty(CharsetProperty, font->charset);
+                format.setProperty(textproperty::Charset, font->charset);
         }
         format.setFontPointSize(props.halfPoints / 2.0);
         format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QTextFormat>
 
 class QTextDocument;
 
@@ -9,10 +8,6 @@ class QTextDocument;
 // QTextDocument: per run the face, size, bold, italic, underline, strikeout and colour, per
 // paragraph the alignment. Pictures, objects, style sheets and document information are skipped.
 namespace rtf {
-
-// The RTF character set (\fcharsetN: 128 is Shift_JIS, 0 ANSI) of a run's font, kept on the
-// run so that a document read and written again names its fonts' character sets as before.
-inline constexpr int CharsetProperty = QTextFormat::UserProperty + 0x7274;
 
 // True when data looks like RTF ("{\rtf" after optional blanks/BOM).
 bool looksLikeRtf(const QByteArray &data);

@@ -2,6 +2,7 @@
 
 #include "platform/encoding/codec.h"
 #include "platform/formats/rtf/reader.h"
+#include "platform/text/textproperties.h"
 
 #include <QColor>
 #include <QHash>
@@ -284,7 +285,7 @@ private:
             family = format.property(QTextFormat::FontFamily).toString();
         if (family.isEmpty())
             family = m_defaultFamily;
-        const int charset = format.hasProperty(CharsetProperty) ? qBound(0, format.intProperty(CharsetProperty), 255)
+        const int charset = format.hasProperty(textproperty::Charset) ? qBound(0, format.intProperty(textproperty::Charset), 255)
                                                                : kShiftJisCharset;
         RunProps props;
         props.font = fontIndex(family, charset);
