@@ -10,6 +10,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -42,6 +43,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
     qtplatform::installJapaneseTranslation(app);
+    // Built for another Qt, the text layout's use of Qt's private classes could crash or corrupt
+    // a document: refuse to run, before any window or file is touched.
+    if (const std::optional<QString> mismatch = qtplatform::qtVersionMismatch(qVersion(), QT_VERSION_STR)) {
+        std::fprintf(stderr, "quillora: %s\n", mismatch->toLocal8Bit().constData());
+        QtDialogService().message(nullptr, *mismatch, QStringLiteral("ぱるもん Quillora"), MessageButtons::Ok,
+                                  MessageIcon::Error);
+        return 1;
+    }
     // Ties the windows to the installed desktop entry (its icon in task bars, Wayland's app id).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pimko.Quillora"));
     fonts::installJapaneseSubstitutions();

@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstring>
+
 namespace qtplatform {
 
 QByteArray choose(const QByteArray &qpaPlatform, const QByteArray &waylandDisplay, const QByteArray &display)
@@ -28,6 +30,16 @@ bool installJapaneseTranslation(QCoreApplication &app)
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+std::optional<QString> qtVersionMismatch(const char *running, const char *built)
+{
+    if (running && built && std::strcmp(running, built) == 0)
+        return std::nullopt;
+    return QStringLiteral("この Quillora は Qt %1 用にビルドされていますが、実行中の Qt は %2 です。"
+                          "Qt の内部を直接使っているため、このまま起動することはできません。\n"
+                          "Qt %2 で Quillora をビルドし直してください。")
+        .arg(QString::fromLatin1(built), QString::fromLatin1(running));
 }
 
 } // namespace qtplatform

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 class QCoreApplication;
 
@@ -19,5 +22,11 @@ QByteArray chooseFromEnvironment();
 // locale; the rest of the interface is Japanese anyway. False when the translation is not
 // installed (Debian package qt6-translations-l10n).
 bool installJapaneseTranslation(QCoreApplication &app);
+
+// The text layout reaches into Qt's private classes, whose layout and behaviour may change with
+// any release, so the editor runs only on the exact Qt it was built with (`running` is what
+// qVersion() says, `built` QT_VERSION_STR). Returns the message that tells the user so, naming
+// both versions, or nothing when they are the same.
+std::optional<QString> qtVersionMismatch(const char *running, const char *built);
 
 } // namespace qtplatform

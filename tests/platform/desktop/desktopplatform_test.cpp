@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -57,6 +59,31 @@ TEST(QtPlatformChoice, RunsOnX11BesideWaylandAndKeepsTheUsersChoice)
     };
     for (const Case &c : cases)
         EXPECT_EQ(qtplatform::choose(c.qpa, c.wayland, c.display), QByteArray(c.expected)) << c.qpa << '|' << c.wayland << '|' << c.display;
+}
+
+TEST(QtVersionCheck, AnyOtherQtThanTheBuiltOneIsRefusedNamingBoth)
+{
+    struct Case { const char *running, *built; bool refused; };
+    const Case cases[] = {
+        {"6.4.2", "6.4.2", false},
+        {"6.0.0", "6.4.2", true},
+        {"6.4.3", "6.4.2", true}, // a patch release changes private classes too
+        {"6.4.1", "6.4.2", true},
+        {"6.5.0", "6.4.2", true},
+        {"6.4.20", "6.4.2", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.running) + " on " + c.built);
+        const std::optional<QString> message = qtplatform::qtVersionMismatch(c.running, c.built);
+        ASSERT_EQ(message.has_value(), c.refused);
+        if (!message)
+            continue;
+        EXPECT_TRUE(message->contains(QStringLiteral("Qt %1 用").arg(QLatin1String(c.built)))) << message->toStdString();
+        EXPECT_TRUE(message->contains(QStringLiteral("実行中の Qt は %1 です").arg(QLatin1String(c.running))))
+            << message->toStdString();
+    }
+    // The editor itself was built for the Qt it is tested with.
+    EXPECT_FALSE(qtplatform::qtVersionMismatch(qVersion(), QT_VERSION_STR));
 }
 
 // Runs check on the first modal dialog once it is up, then closes whatever is still up.
