@@ -26,15 +26,12 @@
 #include <QTimer>
 #include <QWindow>
 
-TQuillora *TQuillora::Quillora = nullptr;
-
 TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TQuillora>()), m_services(services)
 {
     // The resources live in a static library: without this reference the linker drops them.
     Q_INIT_RESOURCE(resources);
     ui->setupUi(this);
-    Quillora = this;
     Memo1 = ui->Memo1;
     ShadowMemo = ui->ShadowMemo;
     FileMenuBar = ui->FileMenuBar;
@@ -73,11 +70,7 @@ TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     runHandler([this] { FormCreate(); });
 }
 
-TQuillora::~TQuillora()
-{
-    if (Quillora == this)
-        Quillora = nullptr;
-}
+TQuillora::~TQuillora() = default;
 
 QAction *TQuillora::action(const QString &name) const
 {

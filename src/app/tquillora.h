@@ -58,9 +58,6 @@ public:
     explicit TQuillora(const QuilloraServices &services, QWidget *parent = nullptr);
     ~TQuillora() override;
 
-    // The global reference through which the dialogs reach the main window.
-    static TQuillora *Quillora;
-
     // ---- own fields ----
     QString CurFileName;
     QString DefFileName;
