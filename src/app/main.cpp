@@ -55,6 +55,7 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pimko.Quillora"));
     fonts::installJapaneseSubstitutions();
     ApplicationWindow::instance().setTitle(QStringLiteral("ぱるもん\u3000Quillora"));
+    int exitCode = 0;
     try {
         QtDialogService dialogs;
         SystemClock clock;
@@ -67,9 +68,10 @@ int main(int argc, char **argv)
             services.arguments << document;
         TQuillora window(services);
         window.show();
-        app.exec();
+        exitCode = app.exec();
     } catch (const std::exception &error) {
         QMessageBox::critical(nullptr, ApplicationWindow::instance().title(), QString::fromLocal8Bit(error.what()));
+        exitCode = 1;
     }
-    return 0;
+    return exitCode;
 }

@@ -26,15 +26,12 @@
 #include <QTimer>
 #include <QWindow>
 
-TQuillora *TQuillora::Quillora = nullptr;
-
 TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TQuillora>()), m_services(services)
 {
     // The resources live in a static library: without this reference the linker drops them.
     Q_INIT_RESOURCE(resources);
     ui->setupUi(this);
-    Quillora = this;
     Memo1 = ui->Memo1;
     ShadowMemo = ui->ShadowMemo;
     FileMenuBar = ui->FileMenuBar;
@@ -73,11 +70,7 @@ TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     runHandler([this] { FormCreate(); });
 }
 
-TQuillora::~TQuillora()
-{
-    if (Quillora == this)
-        Quillora = nullptr;
-}
+TQuillora::~TQuillora() = default;
 
 QAction *TQuillora::action(const QString &name) const
 {
@@ -122,88 +115,93 @@ void TQuillora::buildPopupMenu()
         return menu;
     };
 
-    QMenu *file = submenu(PopupMenu1, "MenuItem1", QStringLiteral("ファイル"));
-    item(file, "MenuItem2", QStringLiteral("新規作成"));
-    item(file, "MenuItem3", QStringLiteral("開く"));
-    QMenu *recent = submenu(file, "MenuItem4", QStringLiteral("開き直す"));
-    item(recent, "OldName11", QStringLiteral("なし"));
-    for (const char *name : {"OldName21", "OldName31", "OldName41", "OldName51"})
-        item(recent, name, QString::fromLatin1(name))->setVisible(false);
-    separator(file, "MenuItem5");
-    item(file, "MenuItem6", QStringLiteral("上書き保存"));
-    item(file, "MenuItem7", QStringLiteral("名前を付けて保存"));
+    PopupItems &p = m_popup;
+    p.MenuItem1 = submenu(PopupMenu1, "MenuItem1", QStringLiteral("ファイル"));
+    p.MenuItem2 = item(p.MenuItem1, "MenuItem2", QStringLiteral("新規作成"));
+    p.MenuItem3 = item(p.MenuItem1, "MenuItem3", QStringLiteral("開く"));
+    p.MenuItem4 = submenu(p.MenuItem1, "MenuItem4", QStringLiteral("開き直す"));
+    p.OldName[0] = item(p.MenuItem4, "OldName11", QStringLiteral("なし"));
+    const char *hiddenRecent[] = {"OldName21", "OldName31", "OldName41", "OldName51"};
+    for (size_t i = 1; i < p.OldName.size(); ++i) {
+        p.OldName[i] = item(p.MenuItem4, hiddenRecent[i - 1], QString::fromLatin1(hiddenRecent[i - 1]));
+        p.OldName[i]->setVisible(false);
+    }
+    separator(p.MenuItem1, "MenuItem5");
+    p.MenuItem6 = item(p.MenuItem1, "MenuItem6", QStringLiteral("上書き保存"));
+    p.MenuItem7 = item(p.MenuItem1, "MenuItem7", QStringLiteral("名前を付けて保存"));
 
-    QMenu *edit = submenu(PopupMenu1, "K8", QStringLiteral("編集"));
-    item(edit, "K11", QStringLiteral("元に戻す"));
-    separator(edit, "N9");
-    item(edit, "K12", QStringLiteral("切り取り"));
-    item(edit, "K13", QStringLiteral("コピー"));
-    item(edit, "K14", QStringLiteral("貼り付け"));
-    separator(edit, "N10");
-    item(edit, "K9", QStringLiteral("文字フォント"));
+    p.K8 = submenu(PopupMenu1, "K8", QStringLiteral("編集"));
+    p.K11 = item(p.K8, "K11", QStringLiteral("元に戻す"));
+    separator(p.K8, "N9");
+    p.K12 = item(p.K8, "K12", QStringLiteral("切り取り"));
+    p.K13 = item(p.K8, "K13", QStringLiteral("コピー"));
+    p.K14 = item(p.K8, "K14", QStringLiteral("貼り付け"));
+    separator(p.K8, "N10");
+    p.K9 = item(p.K8, "K9", QStringLiteral("文字フォント"));
 
     separator(PopupMenu1, "N8");
-    QAction *custMenu = item(PopupMenu1, "CustMenu", QStringLiteral("ﾒﾆｭｰ表示切替"));
-    QFont bold = custMenu->font();
+    p.CustMenu = item(PopupMenu1, "CustMenu", QStringLiteral("ﾒﾆｭｰ表示切替"));
+    QFont bold = p.CustMenu->font();
     bold.setBold(true); // the menu's default item
-    custMenu->setFont(bold);
-    PopupMenu1->setDefaultAction(custMenu);
-    for (QAction *a : {custMenu, item(PopupMenu1, "ToolBar2", QStringLiteral("ﾂｰﾙﾊﾞｰ表示切替")),
-                       item(PopupMenu1, "waku1", QStringLiteral("ﾌｫｰﾑ表示切替"))}) {
+    p.CustMenu->setFont(bold);
+    PopupMenu1->setDefaultAction(p.CustMenu);
+    p.ToolBar2 = item(PopupMenu1, "ToolBar2", QStringLiteral("ﾂｰﾙﾊﾞｰ表示切替"));
+    p.waku1 = item(PopupMenu1, "waku1", QStringLiteral("ﾌｫｰﾑ表示切替"));
+    for (QAction *a : {p.CustMenu, p.ToolBar2, p.waku1}) {
         a->setCheckable(true);
         a->setChecked(true);
     }
     separator(PopupMenu1, "MenuItem8");
-    item(PopupMenu1, "MenuItem9", QStringLiteral("文書設定"));
+    p.MenuItem9 = item(PopupMenu1, "MenuItem9", QStringLiteral("文書設定"));
     separator(PopupMenu1, "N5");
-    item(PopupMenu1, "Exit2", QStringLiteral("終了（&X）"));
+    p.Exit2 = item(PopupMenu1, "Exit2", QStringLiteral("終了（&X）"));
 
     connect(Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(Memo1->viewport()->mapToGlobal(pos)); });
 }
 
+TQuillora::RecentItems TQuillora::fileMenuRecentItems() const
+{
+    return {ui->OldName1, ui->OldName2, ui->OldName3, ui->OldName4, ui->OldName5};
+}
+
 void TQuillora::connectHandlers()
 {
     // One handler serves a main-menu item and its context-menu twin.
-    auto bind = [this](std::initializer_list<const char *> names, void (TQuillora::*handler)()) {
-        for (const char *name : names) {
-            QAction *a = action(QString::fromLatin1(name));
-            Q_ASSERT(a);
+    auto bind = [this](std::initializer_list<QAction *> actions, void (TQuillora::*handler)()) {
+        for (QAction *a : actions)
             connect(a, &QAction::triggered, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
-        }
     };
-    bind({"New1", "MenuItem2"}, &TQuillora::New1Click);
-    bind({"Open1", "MenuItem3"}, &TQuillora::Open1Click);
-    bind({"Save1", "MenuItem6"}, &TQuillora::Save1Click);
-    bind({"SaveAs1", "MenuItem7"}, &TQuillora::SaveAs1Click);
-    bind({"Exit1", "Exit2"}, &TQuillora::Exit1Click);
-    bind({"Undo1", "K11"}, &TQuillora::Undo1Click);
-    bind({"Cut1", "K12"}, &TQuillora::Cut1Click);
-    bind({"Copy1", "K13"}, &TQuillora::Copy1Click);
-    bind({"Paste1", "K14"}, &TQuillora::Paste1Click);
-    bind({"K7", "K9"}, &TQuillora::K7Click);
-    bind({"K2"}, &TQuillora::K2Click);
-    bind({"K3", "MenuItem9"}, &TQuillora::K3Click);
-    bind({"CustMenu1", "CustMenu"}, &TQuillora::CustMenu1Click);
-    bind({"ToolBar1", "ToolBar2"}, &TQuillora::ToolBar1Click);
-    bind({"waku2", "waku1"}, &TQuillora::waku2Click);
-    bind({"K6"}, &TQuillora::K6Click);
-    bind({"About1"}, &TQuillora::About1Click);
+    const PopupItems &p = m_popup;
+    bind({ui->New1, p.MenuItem2}, &TQuillora::New1Click);
+    bind({ui->Open1, p.MenuItem3}, &TQuillora::Open1Click);
+    bind({ui->Save1, p.MenuItem6}, &TQuillora::Save1Click);
+    bind({ui->SaveAs1, p.MenuItem7}, &TQuillora::SaveAs1Click);
+    bind({ui->Exit1, p.Exit2}, &TQuillora::Exit1Click);
+    bind({ui->Undo1, p.K11}, &TQuillora::Undo1Click);
+    bind({ui->Cut1, p.K12}, &TQuillora::Cut1Click);
+    bind({ui->Copy1, p.K13}, &TQuillora::Copy1Click);
+    bind({ui->Paste1, p.K14}, &TQuillora::Paste1Click);
+    bind({ui->K7, p.K9}, &TQuillora::K7Click);
+    bind({ui->K2}, &TQuillora::K2Click);
+    bind({ui->K3, p.MenuItem9}, &TQuillora::K3Click);
+    bind({ui->CustMenu1, p.CustMenu}, &TQuillora::CustMenu1Click);
+    bind({ui->ToolBar1, p.ToolBar2}, &TQuillora::ToolBar1Click);
+    bind({ui->waku2, p.waku1}, &TQuillora::waku2Click);
+    bind({ui->K6}, &TQuillora::K6Click);
+    bind({ui->About1}, &TQuillora::About1Click);
 
-    const char *recentItems[5][2] = {{"OldName1", "OldName11"}, {"OldName2", "OldName21"}, {"OldName3", "OldName31"},
-                                     {"OldName4", "OldName41"}, {"OldName5", "OldName51"}};
-    for (int k = 0; k < 5; ++k) {
-        for (const char *name : recentItems[k]) {
-            connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
-                    [this, k] { runHandler([this, k] { OldNameClick(k + 1); }); });
-        }
+    const RecentItems fileItems = fileMenuRecentItems();
+    for (size_t i = 0; i < fileItems.size(); ++i) {
+        const int entry = static_cast<int>(i) + 1;
+        for (QAction *a : {fileItems[i], p.OldName[i]})
+            connect(a, &QAction::triggered, this, [this, entry] { runHandler([this, entry] { OldNameClick(entry); }); });
     }
-    for (const char *name : {"File1", "MenuItem1"})
-        connect(menu(QString::fromLatin1(name)), &QMenu::aboutToShow, this, [this] { runHandler([this] { File1Click(); }); });
+    for (QMenu *m : {ui->File1, p.MenuItem1})
+        connect(m, &QMenu::aboutToShow, this, [this] { runHandler([this] { File1Click(); }); });
 
     // The toggle and edit actions are reachable by their shortcuts while the menu bar is hidden.
-    for (const char *name : {"New1", "Open1", "Save1"})
-        addAction(action(QString::fromLatin1(name)));
+    addActions({ui->New1, ui->Open1, ui->Save1});
 
     connect(Memo1, &RichEdit::keyDown, this, [this] { runHandler([this] { Memo1KeyDown(); }); });
     // Keys taken by an input method reach the editor as its events instead of key presses.
@@ -415,20 +413,20 @@ void TQuillora::mouseReleaseEvent(QMouseEvent *event)
 void TQuillora::CustMenu1Click()
 {
     const bool v = !Settings.FileMenuOn;
-    action(QStringLiteral("CustMenu"))->setChecked(v);
-    action(QStringLiteral("CustMenu1"))->setChecked(v);
+    m_popup.CustMenu->setChecked(v);
+    ui->CustMenu1->setChecked(v);
     Settings.FileMenuOn = v;
     // The menu bar stays attached; with its four menus hidden it offers nothing.
-    for (const char *name : {"File1", "Edit1", "K1", "KH1"})
-        menu(QString::fromLatin1(name))->menuAction()->setVisible(v);
+    for (QMenu *m : {ui->File1, ui->Edit1, ui->K1, ui->KH1})
+        m->menuAction()->setVisible(v);
 }
 
 void TQuillora::ToolBar1Click()
 {
     const bool v = !Settings.ToolBar3;
     FileMenuBar->setVisible(v);
-    action(QStringLiteral("ToolBar1"))->setChecked(v);
-    action(QStringLiteral("ToolBar2"))->setChecked(v);
+    ui->ToolBar1->setChecked(v);
+    m_popup.ToolBar2->setChecked(v);
     Settings.ToolBar3 = v;
 }
 
@@ -445,8 +443,8 @@ void TQuillora::waku2Click()
         // Shown anew, the window must take the keyboard again, with or without a window manager.
         m_frame->activate();
     }
-    action(QStringLiteral("waku1"))->setChecked(!c);
-    action(QStringLiteral("waku2"))->setChecked(!c);
+    m_popup.waku1->setChecked(!c);
+    ui->waku2->setChecked(!c);
     Settings.WindowWaku = !c;
 }
 

@@ -52,11 +52,11 @@ struct QuilloraServices {
 class TQuillora final : public QMainWindow, public DocumentWindow {
     Q_OBJECT
 public:
+    // A recent-file entry's menu items, entry k at index k - 1.
+    using RecentItems = std::array<QAction *, recentfiles::kMenuSize>;
+
     explicit TQuillora(const QuilloraServices &services, QWidget *parent = nullptr);
     ~TQuillora() override;
-
-    // The global reference through which the dialogs reach the main window.
-    static TQuillora *Quillora;
 
     // ---- own fields ----
     QString CurFileName;
@@ -89,6 +89,8 @@ public:
     QToolButton *MColorButtonClick;
     QTimer *Timer1;
     QMenu *PopupMenu1;
+    // Menu items and menus found by object name, for tests; the window's own code reaches them
+    // through the form's members and m_popup, which the compiler checks.
     QAction *action(const QString &name) const;
     QMenu *menu(const QString &name) const;
 
@@ -203,7 +205,31 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The context menu PopupMenu1's menus and items (its separators aside), kept as built.
+    struct PopupItems {
+        QMenu *MenuItem1 = nullptr; // ファイル
+        QAction *MenuItem2 = nullptr;
+        QAction *MenuItem3 = nullptr;
+        QMenu *MenuItem4 = nullptr; // 開き直す
+        RecentItems OldName{};      // OldName11, OldName21, .. OldName51
+        QAction *MenuItem6 = nullptr;
+        QAction *MenuItem7 = nullptr;
+        QMenu *K8 = nullptr; // 編集
+        QAction *K11 = nullptr;
+        QAction *K12 = nullptr;
+        QAction *K13 = nullptr;
+        QAction *K14 = nullptr;
+        QAction *K9 = nullptr;
+        QAction *CustMenu = nullptr;
+        QAction *ToolBar2 = nullptr;
+        QAction *waku1 = nullptr;
+        QAction *MenuItem9 = nullptr;
+        QAction *Exit2 = nullptr;
+    };
+
     void buildPopupMenu();
+    // The File menu's recent entries OldName1..OldName5.
+    RecentItems fileMenuRecentItems() const;
     void connectHandlers();
     void connectToolbar();
     void connectSaver();
@@ -218,6 +244,7 @@ private:
     void showRecentMenus(const recentfiles::MenuState &state);
 
     std::unique_ptr<Ui::TQuillora> ui;
+    PopupItems m_popup;
     QuilloraServices m_services;
     recentfiles::MenuCaptions m_recentCaptions; // the recent entries' menu captions, as stored
     OuterFrame *m_frame = nullptr;

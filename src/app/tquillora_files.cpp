@@ -12,6 +12,7 @@
 #include "platform/base/wincolor.h"
 #include "settings/settingsfile.h"
 #include "settings/startupstore.h"
+#include "ui_tquillora.h"
 
 #include <QComboBox>
 #include <QAction>
@@ -202,13 +203,14 @@ void TQuillora::showRecentMenus(const recentfiles::MenuState &state)
 {
     // A '&' in a path is text, not a mnemonic.
     auto caption = [](const QString &text) { return QString(text).replace(u'&', QStringLiteral("&&")); };
-    auto fileItem = [this](int k) { return action(QStringLiteral("OldName") + QString::number(k)); };
-    auto contextItem = [this](int k) { return action(QStringLiteral("OldName") + QString::number(k) + u'1'); };
+    const RecentItems fileItems = fileMenuRecentItems();
+    auto fileItem = [&fileItems](int k) { return fileItems[static_cast<size_t>(k - 1)]; };
+    auto contextItem = [this](int k) { return m_popup.OldName[static_cast<size_t>(k - 1)]; };
     if (!state.keyExists) {
         QAction *first = contextItem(1);
         first->setText(recentfiles::kNoEntryCaption);
         first->setVisible(true);
-        action(QStringLiteral("N2"))->setVisible(false);
+        ui->N2->setVisible(false);
         for (int k = 1; k <= recentfiles::kMenuSize; ++k) {
             fileItem(k)->setVisible(false);
             if (k > 1)
@@ -226,7 +228,7 @@ void TQuillora::showRecentMenus(const recentfiles::MenuState &state)
         if (k == 1) {
             twin->setText(caption(state.firstContextCaption()));
             twin->setVisible(true);
-            action(QStringLiteral("N2"))->setVisible(shown);
+            ui->N2->setVisible(shown);
         } else {
             twin->setText(item->text());
             twin->setVisible(shown);
@@ -249,7 +251,7 @@ void TQuillora::AddRecentFile(const QString &path)
 
 void TQuillora::OldNameClick(int entry)
 {
-    if (entry == 1 && !action(QStringLiteral("OldName1"))->isVisible())
+    if (entry == 1 && !ui->OldName1->isVisible())
         return;
     // The path's letter case is kept: Linux file names are case-sensitive.
     const QString text = m_recentCaptions[static_cast<size_t>(entry - 1)];

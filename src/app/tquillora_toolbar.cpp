@@ -9,6 +9,7 @@
 #include "platform/base/numbers.h"
 #include "platform/text/richedit.h"
 #include "platform/widgets/updown.h"
+#include "ui_tquillora.h"
 
 #include <QAction>
 #include <QAbstractItemView>
@@ -101,8 +102,7 @@ void TQuillora::connectToolbar()
     connect(Memo1, &QTextEdit::selectionChanged, this, selectionChange);
 
     // The edit shortcuts stay with the window while the menu bar is hidden.
-    for (const char *name : {"Undo1", "Cut1", "Copy1", "Paste1"})
-        addAction(action(QString::fromLatin1(name)));
+    addActions({ui->Undo1, ui->Cut1, ui->Copy1, ui->Paste1});
 }
 
 void TQuillora::FillFontList()

@@ -8,10 +8,12 @@
 #include "settings/picturelist.h"
 #include "settings/tfcustmenu.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 
 const QString PictureListsEditor::PictureFilter = QStringLiteral(
     "すべてのﾌｧｲﾙ (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)|*.bmp|ｱｲｺﾝ (*.ico)|*.ico|"
@@ -21,52 +23,43 @@ namespace {
 const QString kBlank = QStringLiteral(" ");
 }
 
-template <typename T> T *PictureListsEditor::control(const QString &name) const
-{
-    T *found = m_dialog.findChild<T *>(name);
-    Q_ASSERT(found);
-    return found;
-}
-
 PictureListsEditor::PictureListsEditor(TFCustMenu &dialog)
     : QObject(&dialog), m_dialog(dialog), m_window(dialog.documentWindow()), m_slides(dialog.SraidDataPanel),
       m_animation(dialog.MotionDataP)
 {
     setObjectName(QStringLiteral("PictureListsEditor"));
+    const TFCustMenu::PictureTab &tab = dialog.pictureTab();
     for (int k = 1; k <= 4; ++k) {
         const auto i = static_cast<size_t>(k - 1);
-        m_images[i] = control<PictureBox>(QStringLiteral("Image%1").arg(k));
-        m_panels[i] = control<QWidget>(QStringLiteral("Panel%1").arg(k));
-        m_numbers[i] = control<QLabel>(QStringLiteral("ImgNo%1").arg(k));
+        m_images[i] = tab.Image[i];
+        m_panels[i] = tab.Panel[i];
+        m_numbers[i] = tab.ImgNo[i];
         m_images[i]->installEventFilter(this);
         m_panels[i]->installEventFilter(this);
-        const struct { const char *name; void (PictureListsEditor::*handler)(int); } items[] = {
-            {"DataClear", &PictureListsEditor::DataClearClick},
-            {"DataIns", &PictureListsEditor::DataInsClick},
-            {"DataDel", &PictureListsEditor::DataDelClick},
+        const struct { QAction *action; void (PictureListsEditor::*handler)(int); } items[] = {
+            {tab.DataClear[i], &PictureListsEditor::DataClearClick},
+            {tab.DataIns[i], &PictureListsEditor::DataInsClick},
+            {tab.DataDel[i], &PictureListsEditor::DataDelClick},
         };
         for (const auto &item : items) {
-            auto *action = control<QAction>(QString::fromLatin1(item.name) + QString::number(k));
-            connect(action, &QAction::triggered, this, [this, handler = item.handler, k] {
+            connect(item.action, &QAction::triggered, this, [this, handler = item.handler, k] {
                 m_dialog.runHandler([this, handler, k] { (this->*handler)(k); });
             });
         }
     }
-    m_background = control<PictureBox>(QStringLiteral("Image5"));
-    m_moving = control<PictureBox>(QStringLiteral("Image6"));
+    m_background = tab.Image5;
+    m_moving = tab.Image6;
 
-    const struct { const char *name; void (PictureListsEditor::*handler)(); } buttons[] = {
-        {"SpeedButton1", &PictureListsEditor::SpeedButton1Click},
-        {"SpeedButton2", &PictureListsEditor::SpeedButton2Click},
-        {"KClear", &PictureListsEditor::KClearClick},
-        {"BackPic", &PictureListsEditor::BackPicClick},
-        {"FrontPic", &PictureListsEditor::FrontPicClick},
-        {"RClear", &PictureListsEditor::RClearClick},
+    const struct { QAbstractButton *button; void (PictureListsEditor::*handler)(); } buttons[] = {
+        {tab.SpeedButton1, &PictureListsEditor::SpeedButton1Click},
+        {tab.SpeedButton2, &PictureListsEditor::SpeedButton2Click},
+        {tab.KClear, &PictureListsEditor::KClearClick},
+        {tab.BackPic, &PictureListsEditor::BackPicClick},
+        {tab.FrontPic, &PictureListsEditor::FrontPicClick},
+        {tab.RClear, &PictureListsEditor::RClearClick},
     };
-    for (const auto &button : buttons) {
-        connect(control<QAbstractButton>(QString::fromLatin1(button.name)), &QAbstractButton::clicked, this,
-                [this, handler = button.handler] { run(handler); });
-    }
+    for (const auto &button : buttons)
+        connect(button.button, &QAbstractButton::clicked, this, [this, handler = button.handler] { run(handler); });
 }
 
 void PictureListsEditor::run(void (PictureListsEditor::*handler)())

@@ -14,7 +14,7 @@ class TFCustMenu;
 // The commands of the document settings dialog's picture tab. The slide group shows four slots
 // over the working slide list W, slot k holding entry O + k, where the offset O lives in the
 // main window's OfSet; the animation group chooses the background and the moving picture of the
-// working animation list M. It attaches to the dialog's controls by their names and works on
+// working animation list M. It attaches to the controls of the dialog's picture tab and works on
 // the dialog's working lists; only clear-all also shortens the document's own slide list.
 class PictureListsEditor final : public QObject {
     Q_OBJECT
@@ -44,7 +44,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    template <typename T> T *control(const QString &name) const;
     int offset() const;
     void setSlotNumbers(int offset);
     // Entry number n of slot k and the offset, read from the number labels.

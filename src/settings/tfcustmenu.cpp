@@ -59,7 +59,7 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
     // The saver group and the two picture groups fill their tabs.
     for (QWidget *page : {ui->TabSheet2, ui->TabSheet3})
         page->installEventFilter(this);
-    buildSlotMenus();
+    buildPictureTab();
 
     connect(ui->SaverOff, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SaverOffClick(); }); });
     connect(ui->SaverOn, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SaverOnClick(); }); });
@@ -73,17 +73,31 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
 
 TFCustMenu::~TFCustMenu() = default;
 
-void TFCustMenu::buildSlotMenus()
+void TFCustMenu::buildPictureTab()
 {
-    const std::array<QFrame *, 4> panels = {ui->Panel1, ui->Panel2, ui->Panel3, ui->Panel4};
-    const std::array<PictureBox *, 4> images = {ui->Image1, ui->Image2, ui->Image3, ui->Image4};
+    PictureTab &tab = m_pictureTab;
+    tab.Image = {ui->Image1, ui->Image2, ui->Image3, ui->Image4};
+    tab.Panel = {ui->Panel1, ui->Panel2, ui->Panel3, ui->Panel4};
+    tab.ImgNo = {ui->ImgNo1, ui->ImgNo2, ui->ImgNo3, ui->ImgNo4};
+    tab.SpeedButton1 = ui->SpeedButton1;
+    tab.SpeedButton2 = ui->SpeedButton2;
+    tab.KClear = ui->KClear;
+    tab.Image5 = ui->Image5;
+    tab.Image6 = ui->Image6;
+    tab.BackPic = ui->BackPic;
+    tab.FrontPic = ui->FrontPic;
+    tab.RClear = ui->RClear;
     for (int k = 1; k <= 4; ++k) {
+        const auto i = static_cast<size_t>(k - 1);
         auto *menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("PopupMenu%1").arg(k));
-        menu->addAction(QStringLiteral("クリア"))->setObjectName(QStringLiteral("DataClear%1").arg(k));
-        menu->addAction(QStringLiteral("挿入"))->setObjectName(QStringLiteral("DataIns%1").arg(k));
-        menu->addAction(QStringLiteral("削除"))->setObjectName(QStringLiteral("DataDel%1").arg(k));
-        for (QWidget *owner : {static_cast<QWidget *>(panels[k - 1]), static_cast<QWidget *>(images[k - 1])}) {
+        tab.DataClear[i] = menu->addAction(QStringLiteral("クリア"));
+        tab.DataClear[i]->setObjectName(QStringLiteral("DataClear%1").arg(k));
+        tab.DataIns[i] = menu->addAction(QStringLiteral("挿入"));
+        tab.DataIns[i]->setObjectName(QStringLiteral("DataIns%1").arg(k));
+        tab.DataDel[i] = menu->addAction(QStringLiteral("削除"));
+        tab.DataDel[i]->setObjectName(QStringLiteral("DataDel%1").arg(k));
+        for (QWidget *owner : {static_cast<QWidget *>(tab.Panel[i]), static_cast<QWidget *>(tab.Image[i])}) {
             connect(owner, &QWidget::customContextMenuRequested, menu,
                     [menu, owner](const QPoint &pos) { menu->popup(owner->mapToGlobal(pos)); });
         }
@@ -175,9 +189,8 @@ void TFCustMenu::FormShow()
             list.setEntry(index, kEmptyMark);
         }
     };
-    const std::array<PictureBox *, 4> slotImages = {ui->Image1, ui->Image2, ui->Image3, ui->Image4};
     for (int k = 1; k <= 4; ++k)
-        load(SraidDataPanel, k, slotImages[k - 1], false);
+        load(SraidDataPanel, k, m_pictureTab.Image[static_cast<size_t>(k - 1)], false);
     load(MotionDataP, 1, ui->Image5, false);
     load(MotionDataP, 2, ui->Image6, true);
 }

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "settings/picturelist.h"
+#include "settings/settingsdialog.h"
 
 #include <QColor>
-#include "settings/settingsdialog.h"
 #include <QImage>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 class DocumentWindow;
 class PictureBox;
+class QAction;
+class QFrame;
+class QLabel;
 class QMenu;
+class QPushButton;
+class QToolButton;
 
 namespace Ui {
 class TFCustMenu;
@@ -43,6 +49,26 @@ public:
 
     QImage loadPicture(const QString &path, bool transparent) const { return m_loadPicture(path, transparent); }
 
+    // The picture tab's controls, for the commands that attach to them; slot k is index k - 1.
+    struct PictureTab {
+        std::array<PictureBox *, 4> Image{};  // Image1..Image4
+        std::array<QFrame *, 4> Panel{};      // Panel1..Panel4
+        std::array<QLabel *, 4> ImgNo{};      // ImgNo1..ImgNo4
+        // The items of slot k's context menu PopupMenuk.
+        std::array<QAction *, 4> DataClear{}; // DataClear1..DataClear4
+        std::array<QAction *, 4> DataIns{};   // DataIns1..DataIns4
+        std::array<QAction *, 4> DataDel{};   // DataDel1..DataDel4
+        QToolButton *SpeedButton1 = nullptr;
+        QToolButton *SpeedButton2 = nullptr;
+        QPushButton *KClear = nullptr;
+        PictureBox *Image5 = nullptr;
+        PictureBox *Image6 = nullptr;
+        QPushButton *BackPic = nullptr;
+        QPushButton *FrontPic = nullptr;
+        QPushButton *RClear = nullptr;
+    };
+    const PictureTab &pictureTab() const { return m_pictureTab; }
+
     // The working copies of the picture lists: the slide list W and the animation list M
     // (entry 1 the background, entry 2 the moving picture).
     PictureList SraidDataPanel{1};
@@ -54,7 +80,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildSlotMenus();
+    void buildPictureTab();
     void setBackColor(const QColor &color);
     QColor backColor() const;
     void enableTextSaverFields(bool on);
@@ -63,4 +89,5 @@ private:
     std::unique_ptr<Ui::TFCustMenu> ui;
     PictureLoader m_loadPicture;
     QColor m_dialogColor = Qt::black;
+    PictureTab m_pictureTab;
 };
