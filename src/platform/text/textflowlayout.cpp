@@ -1,5 +1,6 @@
 #include "platform/text/textflowlayout.h"
 
+#include "platform/text/lineflow.h"
 #include "platform/text/textinternals.h"
 
 #include <QDeadlineTimer>
@@ -10,73 +11,13 @@
 #include <QTextFrame>
 #include <QtMath>
 
-#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
 // Far enough down for any rectangle that means "from here to the end".
 constexpr qreal Far = 1e9;
-
-struct LineMetrics {
-    qreal advance = 0; // to the next line
-    qreal bottom = 0;  // to the line's own bottom
-    qreal adjust = 0;  // moves the line up within its advance
-};
-
-// Line spacing as Qt's own layout gives it: whole pixels, the block's line height rules applied.
-LineMetrics lineMetrics(const QTextBlockFormat &format, const QTextLine &line)
-{
-    LineMetrics m;
-    const qreal height = line.height();
-    const qreal raw = std::ceil(line.ascent() + line.descent() + line.leading());
-    m.advance = format.lineHeight(raw, 1);
-    m.bottom = format.lineHeight(height, 1);
-    switch (format.lineHeightType()) {
-    case QTextBlockFormat::FixedHeight: m.adjust = line.ascent() + qMax(line.leading(), qreal(0)) - m.advance * 4 / 5; break;
-    case QTextBlockFormat::MinimumHeight: m.adjust = height - m.advance; break;
-    default: break;
-    }
-    return m;
-}
-
-struct Flow {
-    qreal height = 0;
-    qreal widest = 0;      // right end of the widest line
-    qreal lastAdvance = 0;
-    qreal lastEnd = 0;     // right end of the last line
-    int lines = 0;
-};
-
-// Breaks the layout's text into lines `available` wide. The first line starts at firstX and,
-// with a first-line indent, is that much narrower.
-Flow flowLines(QTextLayout *layout, const QTextBlockFormat &format, qreal available, qreal firstX, qreal indent, bool rtl)
-{
-    Flow flow;
-    qreal y = 0;
-    qreal bottom = 0;
-    layout->beginLayout();
-    for (;;) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        const bool first = flow.lines == 0;
-        const qreal lineIndent = first ? indent : 0;
-        line.setLineWidth(qMax(qreal(0), available - lineIndent - (first && !rtl ? firstX : 0)));
-        const LineMetrics m = lineMetrics(format, line);
-        const qreal x = rtl ? 0 : (first ? firstX + lineIndent : 0);
-        line.setPosition(QPointF(x, y - m.adjust));
-        bottom = qMax(bottom, y + m.bottom);
-        y += m.advance;
-        flow.widest = qMax(flow.widest, line.x() + line.naturalTextWidth());
-        flow.lastAdvance = m.advance;
-        flow.lastEnd = line.x() + line.naturalTextWidth();
-        ++flow.lines;
-    }
-    layout->endLayout();
-    flow.height = qMax(y, bottom);
-    return flow;
-}
 
 bool sameOption(const QTextOption &a, const QTextOption &b)
 {
@@ -494,7 +435,7 @@ void TextFlowLayout::layoutBlock(int index, const QTextBlock &block)
     const QTextOption option = optionFor(block, format);
     layout->setTextOption(option);
     const bool rtl = g.direction == Qt::RightToLeft;
-    const Flow flow = flowLines(layout, format, g.available, 0, g.indent, rtl);
+    const lineflow::Flow flow = lineflow::flowLines(layout, format, g.available, 0, g.indent, rtl);
     const bool estimated = entry.flags & BlockEntry::Estimated;
     m_blocks.markLaidOut(index, BlockEntry::Estimated | BlockEntry::WidthDependent);
     if (wraps(option) || (option.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignLeft & ~Qt::AlignAbsolute))
@@ -531,8 +472,8 @@ void TextFlowLayout::layoutPiece(BlockEntry &entry, Piece &piece, const QTextBlo
     layout->setFormats(formats);
 
     const bool wrap = wrapping();
-    const Flow flow = flowLines(layout.get(), format, g.available, wrap ? 0 : piece.firstX, first ? g.indent : 0,
-                                g.direction == Qt::RightToLeft);
+    const lineflow::Flow flow = lineflow::flowLines(layout.get(), format, g.available, wrap ? 0 : piece.firstX,
+                                                    first ? g.indent : 0, g.direction == Qt::RightToLeft);
     if ((entry.flags & BlockEntry::Estimated) && wrap)
         m_estimate.learn(piece.length, flow.lines, flow.height);
     const qreal top = g.origin.y() + piece.y;
