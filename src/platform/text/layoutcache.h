@@ -30,8 +30,6 @@ public:
     // With far too many blocks keeping glyphs, those drawn longest ago drop theirs.
     void dropOldGlyphs(BlockTable &blocks, const QTextDocument *document);
 
-    int pieceLayouts() const { return m_pieceLayouts; }
-
 private:
     quint64 m_clock = 0;
     quint32 m_drawClock = 0;
