@@ -509,6 +509,7 @@ void RichEdit::adoptDocument(QTextDocument *doc)
     connect(layout, &TextFlowLayout::anchorMoved, this, &RichEdit::keepStill);
     connect(layout, &TextFlowLayout::settled, this, &RichEdit::layoutSettled);
     m_layout = layout;
+    m_navigation.setLayout(layout);
     updateViewport();
     doc->setDocumentLayout(layout);
 }
@@ -648,139 +649,25 @@ bool RichEdit::pieceKey(QKeyEvent *event)
 {
     if (!m_layout || isReadOnly())
         return false;
+    const PieceNavigation::Key key = PieceNavigation::keyFor(event);
     QTextCursor cursor = textCursor();
-    const int position = cursor.position();
-    const bool here = inPieces(position);
-    const QTextBlock block = cursor.block();
-    const auto line = [&] { return m_layout->lineAt(position); };
-
-    enum Move { None, NextChar, PrevChar, NextWord, PrevWord, LineStart, LineEnd, LineUp, LineDown, PageUp, PageDown };
-    struct Binding {
-        QKeySequence::StandardKey key;
-        Move move;
-        QTextCursor::MoveMode mode;
-    };
-    static const Binding bindings[] = {
-        {QKeySequence::MoveToNextChar, NextChar, QTextCursor::MoveAnchor},
-        {QKeySequence::MoveToPreviousChar, PrevChar, QTextCursor::MoveAnchor},
-        {QKeySequence::SelectNextChar, NextChar, QTextCursor::KeepAnchor},
-        {QKeySequence::SelectPreviousChar, PrevChar, QTextCursor::KeepAnchor},
-        {QKeySequence::MoveToNextWord, NextWord, QTextCursor::MoveAnchor},
-        {QKeySequence::MoveToPreviousWord, PrevWord, QTextCursor::MoveAnchor},
-        {QKeySequence::SelectNextWord, NextWord, QTextCursor::KeepAnchor},
-        {QKeySequence::SelectPreviousWord, PrevWord, QTextCursor::KeepAnchor},
-        {QKeySequence::MoveToStartOfLine, LineStart, QTextCursor::MoveAnchor},
-        {QKeySequence::MoveToEndOfLine, LineEnd, QTextCursor::MoveAnchor},
-        {QKeySequence::SelectStartOfLine, LineStart, QTextCursor::KeepAnchor},
-        {QKeySequence::SelectEndOfLine, LineEnd, QTextCursor::KeepAnchor},
-        {QKeySequence::MoveToPreviousLine, LineUp, QTextCursor::MoveAnchor},
-        {QKeySequence::MoveToNextLine, LineDown, QTextCursor::MoveAnchor},
-        {QKeySequence::SelectPreviousLine, LineUp, QTextCursor::KeepAnchor},
-        {QKeySequence::SelectNextLine, LineDown, QTextCursor::KeepAnchor},
-        {QKeySequence::MoveToPreviousPage, PageUp, QTextCursor::MoveAnchor},
-        {QKeySequence::MoveToNextPage, PageDown, QTextCursor::MoveAnchor},
-        {QKeySequence::SelectPreviousPage, PageUp, QTextCursor::KeepAnchor},
-        {QKeySequence::SelectNextPage, PageDown, QTextCursor::KeepAnchor},
-    };
-
-    if (here && (event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord)
-                 || event->matches(QKeySequence::DeleteStartOfWord))) {
-        if (!cursor.hasSelection()) {
-            const int to = event->matches(QKeySequence::DeleteStartOfWord)
-                               ? m_layout->previousCursorPosition(position, QTextLayout::SkipWords)
-                               : m_layout->nextCursorPosition(position, event->matches(QKeySequence::Delete)
-                                                                            ? QTextLayout::SkipCharacters
-                                                                            : QTextLayout::SkipWords);
-            cursor.setPosition(to, QTextCursor::KeepAnchor);
-        }
-        cursor.removeSelectedText();
-        setTextCursor(cursor);
-        event->accept();
-        return true;
-    }
-
-    Move move = None;
-    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;
-    for (const Binding &b : bindings) {
-        if (event->matches(b.key)) {
-            move = b.move;
-            mode = b.mode;
-            break;
-        }
-    }
-    if (move == None)
-        return false;
-
-    // Up and down also from the edge of an ordinary paragraph into one in pieces, and page moves
-    // wherever pieces may be passed.
-    bool ours = here;
-    if (!ours && (move == LineUp || move == LineDown)) {
-        const QTextLine own = block.layout()->lineForTextPosition(position - block.position());
-        const bool edge = move == LineUp ? own.isValid() && own.lineNumber() == 0
-                                         : own.isValid() && own.lineNumber() == block.layout()->lineCount() - 1;
-        ours = edge && m_layout->isPieced(move == LineUp ? block.previous() : block.next());
-    }
-    if (!ours && (move == PageUp || move == PageDown))
-        ours = m_layout->hasPieces();
-    if (!ours)
+    if (!m_navigation.takes(key, cursor))
         return false;
     event->accept();
-
-    int target = position;
-    switch (move) {
-    case NextChar:
-        target = mode == QTextCursor::MoveAnchor && cursor.hasSelection() ? cursor.selectionEnd()
-                                                                         : m_layout->nextCursorPosition(position, QTextLayout::SkipCharacters);
-        break;
-    case PrevChar:
-        target = mode == QTextCursor::MoveAnchor && cursor.hasSelection()
-                     ? cursor.selectionStart()
-                     : m_layout->previousCursorPosition(position, QTextLayout::SkipCharacters);
-        break;
-    case NextWord: target = m_layout->nextCursorPosition(position, QTextLayout::SkipWords); break;
-    case PrevWord: target = m_layout->previousCursorPosition(position, QTextLayout::SkipWords); break;
-    case LineStart: target = line().isValid() ? line().start : position; break;
-    case LineEnd: {
-        const TextFlowLayout::Line l = line();
-        if (!l.isValid())
-            break;
-        target = l.end;
-        // A wrapped line ends before the blank it broke at, as QTextCursor has it.
-        if (!l.lastInBlock && target > l.start && document()->characterAt(target - 1).isSpace())
-            --target;
-        break;
-    }
-    case LineUp:
-    case LineDown:
-    case PageUp:
-    case PageDown: {
-        const QRectF caret = m_layout->caretRect(position);
-        if (m_goalPosition != position)
-            m_goalX = caret.left();
-        const qreal page = viewport()->height();
-        qreal y = 0;
-        switch (move) {
-        case LineUp: y = caret.top() - 1; break;
-        case LineDown: y = caret.bottom() + 1; break;
-        case PageUp: y = caret.center().y() - page; break;
-        default: y = caret.center().y() + page; break;
-        }
-        const qreal bottom = m_layout->documentSize().height() - document()->documentMargin();
-        if (y < document()->documentMargin())
-            target = mode == QTextCursor::KeepAnchor || move == PageUp ? 0 : position;
-        else if (y >= bottom)
-            target = mode == QTextCursor::KeepAnchor || move == PageDown ? document()->characterCount() - 1 : position;
-        else
-            target = m_layout->hitTest(QPointF(m_goalX, y), Qt::FuzzyHit);
-        if (move == PageUp || move == PageDown)
-            verticalScrollBar()->triggerAction(move == PageUp ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
-        moveTo(target, mode);
-        m_goalPosition = textCursor().position();
+    if (key.deletes) {
+        if (!cursor.hasSelection())
+            cursor.setPosition(m_navigation.target(key, cursor, 0), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
         return true;
     }
-    case None: break;
-    }
-    moveTo(target, mode);
+    const int target = m_navigation.target(key, cursor, viewport()->height());
+    if (key.isPage())
+        verticalScrollBar()->triggerAction(key.move == PieceNavigation::Move::PageUp ? QAbstractSlider::SliderPageStepSub
+                                                                                    : QAbstractSlider::SliderPageStepAdd);
+    moveTo(target, key.mode);
+    if (key.isVertical())
+        m_navigation.arrived(textCursor().position());
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/encoding/codec.h"
 #include "platform/formats/documentio.h"
+#include "platform/text/piecenavigation.h"
 #include "platform/text/textproperties.h"
 
 #include <QBasicTimer>
@@ -156,8 +157,7 @@ private:
     bool m_lazySelection = false; // the primary selection is being offered: made when asked
     bool m_selectionInPieces = false;
     int m_preeditCursor = 0;     // the caret's place in a composition under way
-    int m_goalPosition = -1;     // where the last move up or down left the caret
-    qreal m_goalX = 0;           // and the column it keeps
+    PieceNavigation m_navigation;
     QBasicTimer m_tripleClick;
     QPoint m_tripleClickAt;
 };

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/text/heightindex.h"
+#include "platform/text/paragraphpieces.h"
+
+#include <memory>
+#include <vector>
+
+class HeightEstimate;
+
+// What the layout knows of one block of the document.
+struct BlockEntry {
+    enum Flag : quint8 {
+        Dirty = 1,          // to be laid out (again)
+        Estimated = 2,      // never laid out: its height is an estimate
+        WidthDependent = 4, // its lines change with the page width
+        Cached = 8,         // its layout keeps its shaped glyphs
+    };
+    int length = 0;    // block length when last seen
+    quint32 drawn = 0; // when it was last drawn, for keeping the glyphs of what is shown
+    quint8 flags = Dirty | Estimated;
+    qreal width = 0; // right end of its widest line, from the page's left edge
+    std::unique_ptr<ParagraphPieces> pieces;
+};
+
+// The layout's entries for the blocks of a document, in order, with their heights. A block's
+// place is the sum of the heights above it; heights are kept in whole 1/64 pixels, so that the
+// sums never drift however often they change. The entries due to be laid out are counted here,
+// where their flags change.
+class BlockTable {
+public:
+    int size() const { return int(m_entries.size()); }
+    bool empty() const { return m_entries.empty(); }
+    BlockEntry &operator[](int index) { return m_entries[index]; }
+    const BlockEntry &operator[](int index) const { return m_entries[index]; }
+    bool anyPieces() const;
+
+    // Offsets from the top of the first block, in pixels.
+    qreal top(int index) const;
+    qreal height(int index) const;
+    qreal totalHeight() const;
+    // The block at y; the first one above the first block, the last one below the last.
+    int indexAt(qreal y) const;
+    void setHeight(int index, qreal height);
+    // A height as it is kept.
+    static qreal rounded(qreal height);
+
+    // Starts anew with these entries and heights.
+    void assign(std::vector<BlockEntry> entries, const std::vector<qreal> &heights);
+    // Replaces count entries from index with others (which may be moved out of these).
+    void replace(int index, int count, std::vector<BlockEntry> entries, const std::vector<qreal> &heights);
+    // Blocks never laid out get heights from the estimate as it is now.
+    void reestimate(const HeightEstimate &estimate);
+
+    int dirtyCount() const { return m_dirtyCount; }
+    void markDirty(int index);
+    // Clears the Dirty flag, and the flags in alsoClear.
+    void markLaidOut(int index, quint8 alsoClear);
+
+private:
+    std::vector<BlockEntry> m_entries;
+    HeightIndex m_heights;
+    int m_dirtyCount = 0;
+};
