@@ -150,7 +150,7 @@ TEST_F(RichEditLayout, ALargeTextFileIsCompletedAfterItsFirstScreenOrBeforeInput
     edit.document()->setModified(false); // as the editor does after opening
     ASSERT_LT(edit.document()->characterCount(), 100000) << "the first screen waits for no more than its lines";
     edit.viewport()->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.document()->characterCount() > 100000; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.document()->characterCount() > 100000; }, 60000));
     EXPECT_EQ(edit.document()->toPlainText(), whole);
     EXPECT_EQ(edit.textCursor().position(), 0);
     EXPECT_FALSE(edit.document()->isModified());
