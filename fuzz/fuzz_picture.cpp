@@ -2,6 +2,7 @@
 // file the user chose: a failure must be an AppError, never a crash.
 #include "platform/base/errors.h"
 #include "platform/graphics/picture.h"
+#include "scratchfolder.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         new QGuiApplication(argc, argv);
     }
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(scratchFolder() + QStringLiteral("/fuzz_picture-XXXXXX"));
     if (!dir.isValid())
         return 0;
     for (const char *ext : {".bmp", ".ico", ".emf", ".wmf"}) {

@@ -4,6 +4,7 @@
 // write keeps the readable values and reads back.
 #include "platform/base/errors.h"
 #include "platform/storage/registry.h"
+#include "scratchfolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (RegistryStore::serialize(RegistryStore::parse(once)) != once)
         std::abort();
 
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(scratchFolder() + QStringLiteral("/fuzz_registry-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("registry.reg"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size())

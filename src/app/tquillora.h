@@ -44,6 +44,8 @@ struct QuilloraServices {
     QString registryPath;
     QString executablePath;
     QStringList arguments; // the document path, if any, without enclosing quotes
+    // Starts a new instance from its command line; process::startInstance when unset.
+    std::function<void(const QString &commandLine)> startInstance;
 };
 
 // The one main window of a process: it owns the document editor, the saver panel, the timer,

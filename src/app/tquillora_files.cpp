@@ -141,7 +141,10 @@ void TQuillora::AskSaveChanges()
 
 void TQuillora::StartInstance(const QString &commandLine)
 {
-    process::startInstance(commandLine);
+    if (m_services.startInstance)
+        m_services.startInstance(commandLine);
+    else
+        process::startInstance(commandLine);
 }
 
 QString TQuillora::registryPath() const

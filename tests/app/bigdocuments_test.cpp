@@ -93,6 +93,7 @@ TEST_F(BigDocuments, TheEndShownWhileTheLayoutRunsIsWhatIsThere)
     for (int sample = 0; !laidOut; ++sample) {
         laidOut = w.Memo1->isLaidOut();
         QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(); // repaints already asked for, not another step
         const auto [shown, fresh] = shownAndFresh();
         ASSERT_EQ(shown, fresh) << "sample " << sample;
         ASSERT_LT(sample, 2400) << "the layout never finished";

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -267,8 +266,7 @@ TEST_F(OpenCommand, CancelAtThePromptStartsNothingButListsTheFile)
     EXPECT_EQ(histry(registryPath(), 1), chosen);
     EXPECT_TRUE(m_dialogs.errors().isEmpty());
     EXPECT_TRUE(w.Timer1->isActive());
-    QThread::msleep(300);
-    EXPECT_FALSE(QFile::exists(m_out));
+    EXPECT_TRUE(m_started.isEmpty()) << m_started.join(u'\n').toStdString();
     const auto open = m_dialogs.requestsOf(Kind::OpenFile);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open.front().file.defaultExt, QStringLiteral("rtf"));
@@ -282,6 +280,7 @@ TEST_F(OpenCommand, OpenStartsAnInstanceWithTheQuotedPathAndOffersItInSaveAs)
     w.Open1Click();
     EXPECT_TRUE(m_dialogs.requestsOf(Kind::Message).empty()); // unchanged document: no prompt
     EXPECT_EQ(w.DefFileName, u'"' + chosen + u'"');
+    EXPECT_EQ(m_started.size(), 1); // the start Cancel must not reach
     const QStringList report = waitForArgvReport(m_out);
     ASSERT_EQ(report.size(), 4);
     EXPECT_EQ(report.at(3), chosen);

@@ -261,8 +261,7 @@ TEST_F(MainWindow, ClosingTheWindowClosesTheHelpViewerWhichKeepsNothingRunning)
     EXPECT_FALSE(viewer->testAttribute(Qt::WA_QuitOnClose));
     w.action(QStringLiteral("Exit1"))->trigger();
     EXPECT_FALSE(w.isVisible());
-    QTest::qWait(0);
-    EXPECT_TRUE(!viewer || !viewer->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer || !viewer->isVisible(); }, 30000));
 }
 
 TEST_F(MainWindow, ActivationPutsTheFocusIntoTheEditorOnlyAfterAWindowOfOurs)

@@ -2,6 +2,7 @@
 
 #include "app/tquillora.h"
 #include "platform/desktop/appwindow.h"
+#include "platform/desktop/process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +41,11 @@ TQuillora &MainWindowFixture::createWindow(const QStringList &arguments)
     services.registryPath = registryPath();
     services.executablePath = m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
     services.arguments = arguments;
+    services.startInstance = [this](const QString &commandLine) {
+        m_started << commandLine;
+        if (!m_executablePath.isEmpty())
+            process::startInstance(commandLine);
+    };
     m_window = std::make_unique<TQuillora>(services);
     return *m_window;
 }

@@ -28,7 +28,10 @@ protected:
     QTemporaryDir m_dir;
     ScriptedDialogService m_dialogs;
     FixedClock m_clock;
-    QString m_executablePath; // what new instances start; this test binary when empty
+    // What new instances start. When empty, none is started (this test binary would run every
+    // test again); m_started still lists them.
+    QString m_executablePath;
+    QStringList m_started; // the command lines of the instances the window started, in order
     std::unique_ptr<TQuillora> m_window;
 
 private:

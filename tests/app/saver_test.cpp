@@ -10,6 +10,9 @@
 #include "support/inputmethod.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -31,6 +34,24 @@ QImage card(int k)
     painter.fillRect(14, 20, 18, 6, QColor::fromHsv(k * 45, 255, 255));
     return image;
 }
+
+// Notes when a window is given the pointer's movement to a point (before its widgets get it).
+class MovementSeen final : public QObject {
+public:
+    MovementSeen(QWindow *window, QPoint global) : m_global(global) { window->installEventFilter(this); }
+    bool arrived = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->globalPosition().toPoint() == m_global)
+            arrived = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPoint m_global;
+};
 
 class Saver : public MainWindowFixture {
 protected:
@@ -56,15 +77,18 @@ protected:
         return 0;
     }
 
-    // Moves the pointer there through the platform, as a user would, and lets the movement arrive
-    // (on a display server it comes back asynchronously).
-    static void pointTo(QWidget *widget, QPoint pos, const std::function<bool()> &arrived = {})
+    // Moves the pointer there through the platform, as a user would, and waits until the window
+    // has taken the movement in (on a display server it comes back asynchronously): whatever the
+    // widgets do with it is done then.
+    static void pointTo(QWidget *widget, QPoint pos)
     {
+        QWindow *window = widget->window()->windowHandle();
+        ASSERT_TRUE(window);
+        const QPoint global = widget->mapToGlobal(pos);
+        ASSERT_NE(QCursor::pos(), global) << "the pointer is there already: no movement would come";
+        MovementSeen seen(window, global);
         QTest::mouseMove(widget, pos);
-        if (arrived)
-            (void)QTest::qWaitFor(arrived, 2000); // the caller checks the outcome
-        else
-            QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.arrived; }, 30000)) << "the movement never reached the window";
     }
 
     static QLabel *shownLabel(TQuillora &w)
@@ -208,7 +232,7 @@ TEST_F(Saver, PointerOverTheTimeLeavesTheLogoAndOverTheCardEndsIt)
     pointTo(panel.Vtime, QPoint(6, 4));
     EXPECT_TRUE(w.ShadowMemo->isVisible());
     EXPECT_EQ(w.Saver.IdleCount, idle);
-    pointTo(panel.img(1), QPoint(20, 20), [&w] { return w.ShadowMemo->isHidden(); });
+    pointTo(panel.img(1), QPoint(20, 20));
     EXPECT_FALSE(w.ShadowMemo->isVisible());
     EXPECT_EQ(w.Saver.IdleCount, 0);
 }
@@ -222,7 +246,7 @@ TEST_F(Saver, MovementOnTheTickThatShowedThePanelLeavesIt)
     pointTo(w.ShadowMemo, QPoint(310, 205));
     EXPECT_TRUE(w.ShadowMemo->isVisible());
     w.Timer1Timer();
-    pointTo(w.ShadowMemo, QPoint(320, 210), [&w] { return w.ShadowMemo->isHidden(); });
+    pointTo(w.ShadowMemo, QPoint(320, 210));
     EXPECT_FALSE(w.ShadowMemo->isVisible());
     EXPECT_EQ(w.Saver.IdleCount, 0);
 }

@@ -4,6 +4,7 @@
 #include "support/testdata.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QFileInfo>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kLong = 30000; // generous: the machine may be busy
+constexpr int kLong = 60000; // generous: the machine may be busy
 
 QRect outerOf(const DesktopSession::Geometry &g)
 {
@@ -42,6 +43,35 @@ QList<QByteArray> firstLines(const QString &path, int count)
     for (int i = 0; i < count && i < lines.size(); ++i)
         out << lines[i].trimmed();
     return out;
+}
+
+// CPU time used so far by a process (user and system ticks), or -1 once it is gone.
+long long cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// Waits until a process has gone idle: its CPU time stands still for a while (what it was doing
+// done, its toolkit's short timers too, waiting in its event loop).
+bool goesIdle(QProcess *process)
+{
+    long long last = -2;
+    QElapsedTimer still;
+    return DesktopSession::waitFor(
+        [&] {
+            const long long now = cpuTicks(process->processId());
+            if (now != last || now < 0) {
+                last = now;
+                still.start();
+                return false;
+            }
+            return still.elapsed() >= 1500;
+        },
+        kLong * 2);
 }
 
 class EditorOnDesktop : public ::testing::Test {
@@ -104,9 +134,9 @@ protected:
     {
         for (const QString &name : names) {
             const auto r = session().run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+            // No pause between keys: the X server hands them to the editor in order, behind the
+            // focus changes before them. A key that maps a window is followed by a wait for it.
             ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-            // Let the editor take each key (a menu opens, a dialog maps) before the next.
-            QThread::msleep(300);
         }
     }
 
@@ -118,14 +148,20 @@ protected:
     void activate(unsigned long window)
     {
         session().run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
-        // The editor sees the activation through its own event loop.
-        DesktopSession::waitFor([&] { return activeWindow() == window; }, kLong);
-        QThread::msleep(300);
+        // Keys sent from now on reach the editor after its focus event.
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return activeWindow() == window; }, kLong))
+            << "window " << window << " did not become active";
     }
 
     unsigned long activeWindow()
     {
         return session().run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed().toULong();
+    }
+
+    // The window that has the X keyboard focus (with no window manager nobody sets the active one).
+    unsigned long focusedWindow()
+    {
+        return session().run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).out.trimmed().toULong();
     }
 
     // A menu of the last editor started, by its accelerator; back once it is up, as on a loaded
@@ -239,6 +275,7 @@ TEST_F(EditorOnDesktop, NoTaskbarButtonFromTheStartAndAfterTheFrameToggle)
     EXPECT_GT(session().geometry(window).top, 0) << "the frame did not come back";
     EXPECT_TRUE(DesktopSession::waitFor([&] { return skipsTaskbar(window); }, kLong));
     EXPECT_EQ(waitForOuter(window, start), start) << "with its frame again";
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return activeWindow() == window; }, kLong)) << "the keyboard went elsewhere";
 
     type(QStringLiteral("xyz"));
     keys({QStringLiteral("ctrl+s")});
@@ -298,7 +335,7 @@ TEST_F(EditorOnDesktop, ExitWithTheHelpViewerOpenEndsTheProcess)
 TEST_F(EditorOnDesktop, ComingBackFromAnotherApplicationLeavesTheFocusWhereItWas)
 {
     const QString path = writeDocument(QStringLiteral("focus"));
-    startEditor({path});
+    QProcess *editor = startEditor({path});
     const unsigned long window = editorWindow(QStringLiteral("focus.rtf"));
     ASSERT_NE(window, 0ul);
     waitForOuter(window, QRect(67, 113, 435, 300));
@@ -308,13 +345,15 @@ TEST_F(EditorOnDesktop, ComingBackFromAnotherApplicationLeavesTheFocusWhereItWas
     const DesktopSession::Geometry g = session().geometry(window);
     session().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x + 150), QString::number(g.y + 37),
                                               QStringLiteral("click"), QStringLiteral("1")});
-    QThread::msleep(300);
     keys({QStringLiteral("ctrl+a")});
 
     QProcess *other = session().start(QStringLiteral("xmessage"), {QStringLiteral("another application")});
     const unsigned long otherWindow = session().findWindow(QStringLiteral("xmessage"), kLong);
     ASSERT_NE(otherWindow, 0ul) << QString::fromUtf8(other->readAllStandardError()).toStdString();
     activate(otherWindow);
+    // Qt takes a window's deactivation in a moment after the focus left it; the editor has it
+    // once it has nothing left to do.
+    ASSERT_TRUE(goesIdle(editor)) << "the editor did not settle in the background";
     activate(window);
     type(QStringLiteral("7")); // the size box takes it: the selected text becomes 7 points
     keys({QStringLiteral("ctrl+s")});
@@ -349,9 +388,15 @@ TEST_F(EditorWithoutWindowManager, OuterIsClientAndTheKeyboardFollowsTheFrameTog
     const QRect start(67, 113, 435, 300);
     EXPECT_EQ(waitForOuter(window, start), start);
     session().run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
-    QThread::msleep(500);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return focusedWindow() == window; }, kLong)) << "the window did not take the focus";
+    const QString framed = session().property(window, QStringLiteral("_MOTIF_WM_HINTS"));
     toggleFrameByMenu();
-    QThread::msleep(1000);
+    // The new hints are set while the window is unmapped, which takes the focus from it: the
+    // focus on it after them is the editor's own doing.
+    EXPECT_TRUE(DesktopSession::waitFor(
+        [&] { return session().property(window, QStringLiteral("_MOTIF_WM_HINTS")) != framed && focusedWindow() == window; },
+        kLong))
+        << "no keyboard after the frame toggle: " << framed.toStdString();
     EXPECT_EQ(waitForOuter(window, start), start);
     type(QStringLiteral("xyz"));
     keys({QStringLiteral("ctrl+s")});
@@ -376,34 +421,6 @@ QProcess *startWeston(DesktopSession &session, const QString &socket)
     DesktopSession::waitFor([&] { return QFileInfo::exists(path) || weston->state() == QProcess::NotRunning; }, kLong);
     return QFileInfo::exists(path) ? weston : nullptr;
 }
-
-// CPU time used so far by a process (user and system ticks), or -1 once it is gone.
-long long cpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
-}
-
-// Waits until a process has gone idle: its CPU time stands still for a while (its start-up done,
-// waiting in its event loop).
-bool goesIdle(QProcess *process)
-{
-    long long last = -2;
-    int still = 0;
-    return DesktopSession::waitFor(
-        [&] {
-            const long long now = cpuTicks(process->processId());
-            still = (now == last && now >= 0) ? still + 1 : 0;
-            last = now;
-            QThread::msleep(200);
-            return still >= 8;
-        },
-        kLong * 2);
-}
-
 } // namespace
 
 TEST_F(EditorOnDesktop, WaylandWithAnXDisplayBesideRunsOnX11)

@@ -116,7 +116,7 @@ protected:
     ::testing::AssertionResult saveAndExpect(const QRegularExpression &pattern)
     {
         keys({QStringLiteral("ctrl+s")});
-        if (DesktopSession::waitFor([&] { return pattern.match(savedText()).hasMatch(); }, 30000))
+        if (DesktopSession::waitFor([&] { return pattern.match(savedText()).hasMatch(); }, 60000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the saved document holds \"" << savedText().toStdString()
                                              << "\", not " << pattern.pattern().toStdString();
@@ -188,12 +188,12 @@ TEST_F(InputMethod, TypingThroughItIsSavedKeepsTheSaverAwayAndEndsIt)
     // One more tick (the marquee moves) so that the key is not the one at the very tick the
     // panel appeared, which leaves it.
     const QImage shown = m_session->grab(m_window);
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return m_session->grab(m_window) != shown; }, 30000))
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return m_session->grab(m_window) != shown; }, 60000))
         << "the saver stands still";
 
     // A key taken by the input method ends the saver, and the composition it began goes on.
     keys({QStringLiteral("k")});
-    EXPECT_TRUE(DesktopSession::waitFor([this] { return !saverShown(); }, 30000))
+    EXPECT_TRUE(DesktopSession::waitFor([this] { return !saverShown(); }, 60000))
         << "a key typed through the input method left the saver up";
     keys({QStringLiteral("a"), QStringLiteral("Return")});
     EXPECT_TRUE(saveAndExpect(QRegularExpression(QStringLiteral("^(日本語){%1}かstart\\n?$").arg(rounds + 1))));

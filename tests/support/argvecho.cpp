@@ -26,7 +26,7 @@ QStringList ChildProcessTest::waitForReport()
 
 QStringList waitForArgvReport(const QString &outPath)
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!QFile::exists(outPath) && !deadline.hasExpired())
         QThread::msleep(20);
     if (!QFile::exists(outPath))

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-// Waits up to 20 s for the argv_echo report written to outPath; empty when none came.
+// Waits up to a minute for the argv_echo report written to outPath; empty when none came.
 QStringList waitForArgvReport(const QString &outPath);
 
 // For tests that start the argv_echo child: sets its environment and waits for its report,
@@ -14,7 +14,7 @@ class ChildProcessTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Waits up to 20 s for the child's report; empty when none came.
+    // Waits up to a minute for the child's report; empty when none came.
     QStringList waitForReport();
 
     QTemporaryDir m_dir;

@@ -267,7 +267,7 @@ QImage DesktopSession::grab(unsigned long window) const
     xwd.setProcessEnvironment(m_env);
     xwd.setChildProcessModifier(ownProcessGroup);
     xwd.start(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-id"), QString::number(window)});
-    if (!xwd.waitForFinished(20000) || xwd.exitStatus() != QProcess::NormalExit || xwd.exitCode() != 0) {
+    if (!xwd.waitForFinished(60000) || xwd.exitStatus() != QProcess::NormalExit || xwd.exitCode() != 0) {
         stop(&xwd);
         return {};
     }

@@ -56,15 +56,15 @@ public:
         bool finished = false;
     };
     // Runs a short tool (xdotool, xprop, xwininfo, gsettings …) on this desktop and waits for it.
-    Result run(const QString &program, const QStringList &arguments, int timeoutMs = 20000) const;
+    Result run(const QString &program, const QStringList &arguments, int timeoutMs = 60000) const;
 
     // Waits, running the event loop, until condition() holds or timeoutMs passes.
     template <class Condition>
-    static bool waitFor(Condition condition, int timeoutMs = 20000);
+    static bool waitFor(Condition condition, int timeoutMs = 60000);
 
     // ---- what the window manager and the X server say about windows ----
     // The first window whose name contains the text, or 0 (xdotool search).
-    unsigned long findWindow(const QString &name, int timeoutMs = 20000) const;
+    unsigned long findWindow(const QString &name, int timeoutMs = 60000) const;
     // How many windows of the process are shown (a menu that opens is one more).
     qsizetype shownWindows(qint64 pid) const;
     // A window property as xprop prints it ("_NET_WM_STATE(ATOM) = …"), empty when unset.

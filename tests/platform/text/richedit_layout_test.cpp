@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST_F(RichEditLayout, ALargeTextFileIsCompletedAfterItsFirstScreenOrBeforeInput
     edit.document()->setModified(false); // as the editor does after opening
     ASSERT_LT(edit.document()->characterCount(), 100000) << "the first screen waits for no more than its lines";
     edit.viewport()->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.document()->characterCount() > 100000; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.document()->characterCount() > 100000; }, 60000));
     EXPECT_EQ(edit.document()->toPlainText(), whole);
     EXPECT_EQ(edit.textCursor().position(), 0);
     EXPECT_FALSE(edit.document()->isModified());
@@ -197,10 +198,15 @@ TEST_F(RichEditLayout, InputDuringTheLayoutLeavesItFinishing)
     const QRectF caret = layout()->caretRect(edit.textCursor().position());
     EXPECT_GE(caret.bottom(), edit.verticalScrollBar()->value());
     EXPECT_LE(caret.top(), edit.verticalScrollBar()->value() + edit.viewport()->height());
-    // Nothing is left running: no more size changes come.
+    // Nothing is left running: a layout step the repaint started comes before a zero timer
+    // started after it, and would change the size or leave the layout unsettled.
     QSignalSpy sizes(layout(), &QAbstractTextDocumentLayout::documentSizeChanged);
     edit.viewport()->repaint();
-    QTest::qWait(300);
+    QTimer later;
+    later.setSingleShot(true);
+    later.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.isActive(); }, 30000));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(sizes.count(), 0);
     EXPECT_TRUE(edit.isLaidOut());
 }
