@@ -61,5 +61,6 @@ struct WmfInfo {
 };
 bool readWmfHeader(const Bytes &data, WmfInfo *info);
 void playWmf(const Bytes &data, const WmfInfo &info, Canvas &canvas);
+std::vector<RecordRule> wmfRecordRules();
 
 } // namespace metafile_detail
