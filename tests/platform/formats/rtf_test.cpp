@@ -537,6 +537,23 @@ TEST(RtfReader, KeepsCharacterFormatsPerRun)
     EXPECT_TRUE(formatAt(doc, QStringLiteral("O")).fontFamilies().toStringList().isEmpty());
 }
 
+// A word written without a parameter: a flag is set, a value is 0 (the default font and size,
+// the automatic colour, no fallback characters after \u).
+TEST(RtfReader, WordsWithoutAParameter)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::read("{\\rtf1{\\fonttbl{\\f0 Zero;}{\\f1 One;}}{\\colortbl;\\red1\\green2\\blue3;}"
+                          "\\f1\\fs40\\cf1 A\\f\\fs\\cf\\b\\i\\strike\\ulw B\\uc\\u12354 x}",
+                          doc));
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("AB\u3042x"));
+    const QTextCharFormat b = formatAt(doc, QStringLiteral("B"));
+    EXPECT_EQ(b.fontFamilies().toStringList(), QStringList(QStringLiteral("Zero")));
+    EXPECT_EQ(b.fontPointSize(), 12);
+    EXPECT_FALSE(b.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_EQ(b.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(b.fontItalic() && b.fontStrikeOut() && b.fontUnderline());
+}
+
 TEST(RtfReader, WholePointsRoundHalvesUp)
 {
     EXPECT_EQ(rtf::wholePoints(10), 10);

@@ -1,4 +1,5 @@
 #include "platform/graphics/metafile/metafile.h"
+#include "platform/graphics/metafile/players.h"
 
 #include "support/testdata.h"
 
@@ -317,4 +318,95 @@ TEST(Metafile, PlaceableBoxGivenTheWrongWayRound)
     ASSERT_EQ(image.size(), QSize(96, 96));
     EXPECT_EQ(image.pixel(20, 20), kRed);
     EXPECT_EQ(qAlpha(image.pixel(70, 70)), 0);
+}
+
+namespace {
+QByteArray wmfRecord(quint16 function, std::initializer_list<qint16> params)
+{
+    QByteArray r(6 + 2 * int(params.size()), '\0');
+    qToLittleEndian<quint32>(quint32(r.size() / 2), r.data());
+    qToLittleEndian<quint16>(function, r.data() + 4);
+    int at = 6;
+    for (qint16 v : params) {
+        qToLittleEndian<qint16>(v, r.data() + at);
+        at += 2;
+    }
+    return r;
+}
+
+// A WMF of 96 x 96 units, without the placeable header, with the given records.
+QByteArray wmfWith(const QByteArray &records)
+{
+    QByteArray body = wmfRecord(0x020B, {0, 0}) + wmfRecord(0x020C, {96, 96}) + records + wmfRecord(0, {});
+    QByteArray header(18, '\0');
+    qToLittleEndian<quint16>(1, header.data());
+    qToLittleEndian<quint16>(9, header.data() + 2);
+    qToLittleEndian<quint16>(0x0300, header.data() + 4);
+    qToLittleEndian<quint32>(quint32((header.size() + body.size()) / 2), header.data() + 6);
+    return header + body;
+}
+
+// A record of the given type holding size bytes, zero after its type and size.
+QByteArray cutRecord(bool emf, quint32 type, qint64 size)
+{
+    QByteArray r(int(size), '\0');
+    if (emf) {
+        qToLittleEndian<quint32>(type, r.data());
+        qToLittleEndian<quint32>(quint32(size), r.data() + 4);
+    } else {
+        qToLittleEndian<quint32>(quint32(size / 2), r.data());
+        qToLittleEndian<quint16>(quint16(type), r.data() + 4);
+    }
+    return r;
+}
+} // namespace
+
+// Every record type a player acts on, one word short of the fields it reads, is skipped: a red
+// brush made before it is still there to be selected after it, and the picture is drawn exactly
+// as without the record. Zeros read past a record's end would, for one, delete object 0.
+TEST(Metafile, RecordsShorterThanTheirFixedFieldsAreSkipped)
+{
+    struct Player {
+        const char *name;
+        bool emf;
+        std::vector<metafile_detail::RecordRule> rules;
+        qint64 headerSize, word;
+        QByteArray before, after;
+        QByteArray (*file)(const QByteArray &records);
+    };
+    const Player players[] = {
+        {"EMF", true, metafile_detail::emfRecordRules(), 8, 4, record(39, {0, 0, 0x0000FF, 0}),
+         record(37, {0}) + record(43, {10, 10, 60, 60}), emfWith},
+        {"WMF", false, metafile_detail::wmfRecordRules(), 6, 2, wmfRecord(0x02FC, {0, 0x00FF, 0, 0}),
+         wmfRecord(0x012D, {0}) + wmfRecord(0x041B, {60, 60, 10, 10}), wmfWith},
+    };
+    for (const Player &player : players) {
+        bool ok = false;
+        const QImage expected = renderMetafile(player.file(player.before + player.after), &ok);
+        ASSERT_TRUE(ok) << player.name;
+        ASSERT_EQ(expected.pixel(30, 30), kRed) << player.name;
+        int tried = 0;
+        for (const metafile_detail::RecordRule &rule : player.rules) {
+            if (rule.minSize <= player.headerSize)
+                continue; // nothing shorter is a record at all
+            const QByteArray cut = cutRecord(player.emf, rule.type, rule.minSize - player.word);
+            const QImage image = renderMetafile(player.file(player.before + cut + player.after), &ok);
+            ASSERT_TRUE(ok) << player.name << " record " << rule.type;
+            EXPECT_EQ(image, expected) << player.name << " record " << rule.type;
+            ++tried;
+        }
+        EXPECT_GT(tried, 30) << player.name;
+    }
+}
+
+// An object record too short to read still takes its slot, so later objects keep their indexes.
+TEST(Metafile, AWmfObjectTooShortToReadKeepsItsSlot)
+{
+    const QByteArray records = cutRecord(false, 0x02FA, 10)                  // a pen cut short: slot 0
+        + wmfRecord(0x02FC, {0, 0x00FF, 0, 0}) + wmfRecord(0x012D, {1})     // red brush in slot 1
+        + wmfRecord(0x041B, {60, 60, 10, 10});
+    bool ok = false;
+    const QImage image = renderMetafile(wmfWith(records), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(image.pixel(30, 30), kRed);
 }

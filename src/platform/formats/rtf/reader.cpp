@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QtMath>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -248,58 +249,29 @@ struct Font {
     int codePage = 0;
 };
 
-enum class Kw : uint8_t {
-    Skip, Fonttbl, Colortbl, Upr, Ud,
-    Loch, Hich, Dbch, Rtlch, Ltrch, Af, Afs, Ab, Ai,
-    Ansi, Mac, Pc, Pca, Ansicpg, Deff, Uc, U, Bin,
-    F, Fcharset, Cpg, Red, Green, Blue,
-    Plain, B, I, Ul, UlKind, Ulnone, Strike, Striked, Fs, Cf,
-    Pard, Ql, Qc, Qr, Qj, Par, Line, Tab, Cell,
-    Emdash, Endash, Emspace, Enspace, Qmspace, Bullet, Lquote, Rquote, Ldblquote, Rdblquote,
-    Zwj, Zwnj, Ltrmark, Rtlmark,
+// How a control word takes its parameter: a flag sets a property, or clears it with a parameter
+// of 0 (\b0), and some flags ignore it; a value carries a number, 0 when the word has none; a
+// destination starts a part of the document with a meaning of its own; a symbol stands for a
+// character or a break.
+enum class WordKind : uint8_t { Flag, Value, Destination, Symbol };
+
+// Underline kinds other than plain \ul all show as an underline here.
+constexpr std::string_view kUnderlineKinds[] = {
+    "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
+    "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave",
 };
 
-const std::unordered_map<std::string_view, Kw> &keywords()
-{
-    static const std::unordered_map<std::string_view, Kw> table = [] {
-        std::unordered_map<std::string_view, Kw> t = {
-            {"fonttbl", Kw::Fonttbl}, {"colortbl", Kw::Colortbl}, {"upr", Kw::Upr}, {"ud", Kw::Ud},
-            {"ansi", Kw::Ansi}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
-            {"ansicpg", Kw::Ansicpg}, {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
-            {"f", Kw::F}, {"fcharset", Kw::Fcharset}, {"cpg", Kw::Cpg},
-            {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue},
-            {"plain", Kw::Plain}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul}, {"ulnone", Kw::Ulnone},
-            {"strike", Kw::Strike}, {"striked", Kw::Striked}, {"fs", Kw::Fs}, {"cf", Kw::Cf},
-            {"loch", Kw::Loch}, {"hich", Kw::Hich}, {"dbch", Kw::Dbch}, {"rtlch", Kw::Rtlch}, {"ltrch", Kw::Ltrch},
-            {"af", Kw::Af}, {"afs", Kw::Afs}, {"ab", Kw::Ab}, {"ai", Kw::Ai},
-            {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj}, {"qd", Kw::Qj},
-            {"par", Kw::Par}, {"sect", Kw::Par}, {"page", Kw::Par}, {"row", Kw::Par},
-            {"line", Kw::Line}, {"lbr", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Cell}, {"nestcell", Kw::Cell},
-            {"emdash", Kw::Emdash}, {"endash", Kw::Endash}, {"emspace", Kw::Emspace},
-            {"enspace", Kw::Enspace}, {"qmspace", Kw::Qmspace}, {"bullet", Kw::Bullet},
-            {"lquote", Kw::Lquote}, {"rquote", Kw::Rquote}, {"ldblquote", Kw::Ldblquote},
-            {"rdblquote", Kw::Rdblquote}, {"zwj", Kw::Zwj}, {"zwnj", Kw::Zwnj},
-            {"ltrmark", Kw::Ltrmark}, {"rtlmark", Kw::Rtlmark},
-        };
-        // Underline kinds other than plain \ul all show as an underline here.
-        for (const char *kind : {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
-                                 "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave",
-                                 "ulw", "ulwave"})
-            t.emplace(kind, Kw::UlKind);
-        // Destinations whose content is not document text.
-        for (const char *dest : {"stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
-                                 "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst",
-                                 "nonshppict", "shp", "shpinst", "shppict", "themedata", "colorschememapping",
-                                 "latentstyles", "datastore", "listtable", "listoverridetable", "rsidtbl",
-                                 "revtbl", "generator", "filetbl", "pntxta", "pntxtb", "pn", "xe", "tc", "txe",
-                                 "template", "falt", "panose", "fontemb", "fontfile", "docvar", "userprops",
-                                 "xmlnstbl", "pgdsctbl", "mmathPr", "atnid", "atnauthor", "bkmkstart", "bkmkend",
-                                 "private", "objdata", "result", "sp", "sn", "sv", "background", "blipuid"})
-            t.emplace(dest, Kw::Skip);
-        return t;
-    }();
-    return table;
-}
+// Destinations whose content is not document text.
+constexpr std::string_view kSkippedDestinations[] = {
+    "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
+    "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst",
+    "nonshppict", "shp", "shpinst", "shppict", "themedata", "colorschememapping",
+    "latentstyles", "datastore", "listtable", "listoverridetable", "rsidtbl",
+    "revtbl", "generator", "filetbl", "pntxta", "pntxtb", "pn", "xe", "tc", "txe",
+    "template", "falt", "panose", "fontemb", "fontfile", "docvar", "userprops",
+    "xmlnstbl", "pgdsctbl", "mmathPr", "atnid", "atnauthor", "bkmkstart", "bkmkend",
+    "private", "objdata", "result", "sp", "sn", "sv", "background", "blipuid",
+};
 
 bool isAsciiLetterByte(unsigned char c)
 {
@@ -577,153 +549,189 @@ private:
         }
     }
 
+    // ---- control words ----
+
+    using Handler = void (*)(Reader &r, int param);
+    struct Keyword {
+        std::string_view word;
+        WordKind kind = WordKind::Flag;
+        int defaultParam = 0; // the parameter of the word written without one
+        Handler apply = nullptr; // none: a destination skipped as a whole
+    };
+
+    static constexpr auto keywordTable()
+    {
+        using R = Reader;
+        using enum WordKind;
+        const Keyword rows[] = {
+            {"fonttbl", Destination, 0, [](R &r, int) { r.m_st.dest = Dest::FontTable; r.resetFontEntry(); }},
+            {"colortbl", Destination, 0, [](R &r, int) { r.m_st.dest = Dest::ColorTable; r.m_colorPending = false; }},
+            {"upr", Destination, 0, [](R &r, int) { r.m_st.dest = Dest::UprAnsi; }},
+            {"ud", Destination, 0, [](R &r, int) { r.m_st.dest = Dest::Text; }},
+
+            {"ansi", Flag, 1, [](R &r, int) { r.m_ansiCodePage = 1252; }},
+            {"mac", Flag, 1, [](R &r, int) { r.m_ansiCodePage = 10000; }},
+            {"pc", Flag, 1, [](R &r, int) { r.m_ansiCodePage = 437; }},
+            {"pca", Flag, 1, [](R &r, int) { r.m_ansiCodePage = 850; }},
+            {"ansicpg", Value, 0,
+             [](R &r, int p) {
+                 if (isKnownCodePage(p))
+                     r.m_ansiCodePage = p;
+             }},
+            {"deff", Value, 0, [](R &r, int p) { r.m_defaultFont = p; r.m_formats.clear(); }},
+            {"uc", Value, 0, [](R &r, int p) { r.m_st.uc = qBound(0, p, 1 << 16); }},
+            {"u", Value, 0, [](R &r, int p) { r.unicodeChar(p); r.m_skipFallback = r.m_st.uc; }},
+            {"bin", Value, 0, [](R &r, int p) { r.skipBinary(p); }},
+
+            {"f", Value, 0,
+             [](R &r, int p) {
+                 if (r.m_st.dest != Dest::FontTable) {
+                     r.m_st.chars.font = p;
+                     return;
+                 }
+                 if (r.m_fontIndex >= 0 && !r.m_fontName.isEmpty())
+                     r.commitFont();
+                 r.m_fontIndex = p;
+                 r.m_fontEntryDepth = r.m_stack.size();
+             }},
+            {"fcharset", Value, 0,
+             [](R &r, int p) {
+                 if (r.m_st.dest == Dest::FontTable)
+                     r.m_fontCharset = p;
+             }},
+            {"cpg", Value, 0,
+             [](R &r, int p) {
+                 if (r.m_st.dest == Dest::FontTable)
+                     r.m_fontCodePage = p;
+             }},
+            {"red", Value, 0, [](R &r, int p) { r.m_red = qBound(0, p, 255); r.m_colorPending = true; }},
+            {"green", Value, 0, [](R &r, int p) { r.m_green = qBound(0, p, 255); r.m_colorPending = true; }},
+            {"blue", Value, 0, [](R &r, int p) { r.m_blue = qBound(0, p, 255); r.m_colorPending = true; }},
+
+            {"plain", Flag, 1, [](R &r, int) { r.m_st.chars = CharProps(); }},
+            {"b", Flag, 1, [](R &r, int p) { r.m_st.chars.bold = p != 0; }},
+            {"i", Flag, 1, [](R &r, int p) { r.m_st.chars.italic = p != 0; }},
+            {"ul", Flag, 1, underline},
+            {"ulnone", Flag, 1, [](R &r, int) { r.m_st.chars.underline = false; }},
+            {"strike", Flag, 1, [](R &r, int p) { r.m_st.chars.strike = p != 0; }},
+            {"striked", Flag, 1, [](R &r, int p) { r.m_st.chars.strike = p != 0; }},
+            {"fs", Value, 0, [](R &r, int p) { r.m_st.chars.halfPoints = halfPointsOf(p); }},
+            {"cf", Value, 0, [](R &r, int p) { r.m_st.chars.color = qMax(0, p); }},
+
+            {"loch", Flag, 1, [](R &r, int) { r.m_st.chars.kind = CharKind::Loch; }},
+            {"hich", Flag, 1, [](R &r, int) { r.m_st.chars.kind = CharKind::Hich; }},
+            {"dbch", Flag, 1, [](R &r, int) { r.m_st.chars.kind = CharKind::Dbch; }},
+            {"rtlch", Flag, 1, [](R &r, int) { r.m_st.chars.kind.reset(); }},
+            {"ltrch", Flag, 1, [](R &r, int) { r.m_st.chars.kind.reset(); }},
+            {"af", Value, 0,
+             [](R &r, int p) {
+                 if (Associated *a = r.associated())
+                     a->font = qMax(0, p);
+             }},
+            {"afs", Value, 0,
+             [](R &r, int p) {
+                 if (Associated *a = r.associated())
+                     a->halfPoints = halfPointsOf(p);
+             }},
+            {"ab", Flag, 1,
+             [](R &r, int p) {
+                 if (Associated *a = r.associated())
+                     a->bold = p != 0;
+             }},
+            {"ai", Flag, 1,
+             [](R &r, int p) {
+                 if (Associated *a = r.associated())
+                     a->italic = p != 0;
+             }},
+
+            {"pard", Flag, 1, [](R &r, int) { r.m_st.align = Align::Left; }},
+            {"ql", Flag, 1, [](R &r, int) { r.m_st.align = Align::Left; }},
+            {"qc", Flag, 1, [](R &r, int) { r.m_st.align = Align::Center; }},
+            {"qr", Flag, 1, [](R &r, int) { r.m_st.align = Align::Right; }},
+            {"qj", Flag, 1, [](R &r, int) { r.m_st.align = Align::Justify; }},
+            {"qd", Flag, 1, [](R &r, int) { r.m_st.align = Align::Justify; }},
+
+            {"par", Symbol, 0, paragraph},
+            {"sect", Symbol, 0, paragraph},
+            {"page", Symbol, 0, paragraph},
+            {"row", Symbol, 0, paragraph},
+            {"line", Symbol, 0, [](R &r, int) { r.textChar(QChar(QChar::LineSeparator)); }},
+            {"lbr", Symbol, 0, [](R &r, int) { r.textChar(QChar(QChar::LineSeparator)); }},
+            {"tab", Symbol, 0, [](R &r, int) { r.textByte('\t'); }},
+            {"cell", Symbol, 0, [](R &r, int) { r.textByte('\t'); }},
+            {"nestcell", Symbol, 0, [](R &r, int) { r.textByte('\t'); }},
+            {"emdash", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2014)); }},
+            {"endash", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2013)); }},
+            {"emspace", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2003)); }},
+            {"enspace", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2002)); }},
+            {"qmspace", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2005)); }},
+            {"bullet", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2022)); }},
+            {"lquote", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2018)); }},
+            {"rquote", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2019)); }},
+            {"ldblquote", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x201C)); }},
+            {"rdblquote", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x201D)); }},
+            {"zwj", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x200D)); }},
+            {"zwnj", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x200C)); }},
+            {"ltrmark", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x200E)); }},
+            {"rtlmark", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x200F)); }},
+        };
+        std::array<Keyword, std::size(rows) + std::size(kUnderlineKinds) + std::size(kSkippedDestinations)> table;
+        auto out = std::copy(std::begin(rows), std::end(rows), table.begin());
+        for (std::string_view word : kUnderlineKinds)
+            *out++ = {word, Flag, 1, underline};
+        for (std::string_view word : kSkippedDestinations)
+            *out++ = {word, Destination, 0, nullptr};
+        std::sort(table.begin(), table.end(), [](const Keyword &a, const Keyword &b) { return a.word < b.word; });
+        return table;
+    }
+
+    static void underline(Reader &r, int p) { r.m_st.chars.underline = p != 0; }
+    static void paragraph(Reader &r, int) { r.paragraphBreak(); }
+
+    // What the associated words describe: the kind of character the last \loch \hich \dbch named.
+    Associated *associated()
+    {
+        CharProps &ch = m_st.chars;
+        return ch.kind ? &ch.associated[static_cast<size_t>(*ch.kind)] : nullptr;
+    }
+
+    static const Keyword *findKeyword(std::string_view word)
+    {
+        static constexpr auto kKeywords = keywordTable();
+        static_assert(std::adjacent_find(kKeywords.begin(), kKeywords.end(), [](const Keyword &a, const Keyword &b) {
+                          return a.word == b.word;
+                      }) == kKeywords.end());
+        // A longer word is read as unknown, so it could never be found; only a destination is
+        // skipped without a handler; a flag written without a parameter is set.
+        static_assert(std::all_of(kKeywords.begin(), kKeywords.end(), [](const Keyword &k) {
+            return !k.word.empty() && k.word.size() <= static_cast<size_t>(kMaxWordLength)
+                && (k.apply || k.kind == WordKind::Destination) && (k.kind != WordKind::Flag || k.defaultParam == 1);
+        }));
+        const auto found = std::lower_bound(kKeywords.begin(), kKeywords.end(), word,
+                                            [](const Keyword &k, std::string_view w) { return k.word < w; });
+        return found != kKeywords.end() && found->word == word ? &*found : nullptr;
+    }
+
     void controlWord(const char *word, bool hasParam, int param)
     {
         const bool star = m_starNext;
         m_starNext = false;
-        const auto &table = keywords();
-        const auto found = table.find(std::string_view(word));
+        const Keyword *keyword = findKeyword(word);
         if (star) {
             // An ignorable destination: only \ud (the Unicode half of \upr) is read.
-            if (found != table.end() && found->second == Kw::Ud) {
-                m_st.dest = Dest::Text;
-                return;
-            }
+            if (keyword && keyword->word == "ud")
+                keyword->apply(*this, 0);
+            else
+                skipDestination();
+            return;
+        }
+        if (!keyword)
+            return;
+        if (!keyword->apply) {
             skipDestination();
             return;
         }
-        if (found == table.end())
-            return;
-        const int p = hasParam ? param : 0;
-        CharProps &ch = m_st.chars;
-        switch (found->second) {
-        case Kw::Skip:
-            skipDestination();
-            break;
-        case Kw::Fonttbl:
-            m_st.dest = Dest::FontTable;
-            resetFontEntry();
-            break;
-        case Kw::Colortbl:
-            m_st.dest = Dest::ColorTable;
-            m_colorPending = false;
-            break;
-        case Kw::Upr:
-            m_st.dest = Dest::UprAnsi;
-            break;
-        case Kw::Ud:
-            m_st.dest = Dest::Text;
-            break;
-        case Kw::Ansi: m_ansiCodePage = 1252; break;
-        case Kw::Mac: m_ansiCodePage = 10000; break;
-        case Kw::Pc: m_ansiCodePage = 437; break;
-        case Kw::Pca: m_ansiCodePage = 850; break;
-        case Kw::Ansicpg:
-            if (isKnownCodePage(p))
-                m_ansiCodePage = p;
-            break;
-        case Kw::Deff:
-            m_defaultFont = p;
-            m_formats.clear();
-            break;
-        case Kw::Uc:
-            m_st.uc = qBound(0, p, 1 << 16);
-            break;
-        case Kw::U:
-            unicodeChar(p);
-            m_skipFallback = m_st.uc;
-            break;
-        case Kw::Bin:
-            skipBinary(p);
-            break;
-        case Kw::F:
-            if (m_st.dest == Dest::FontTable) {
-                if (m_fontIndex >= 0 && !m_fontName.isEmpty())
-                    commitFont();
-                m_fontIndex = p;
-                m_fontEntryDepth = m_stack.size();
-            } else {
-                ch.font = p;
-            }
-            break;
-        case Kw::Fcharset:
-            if (m_st.dest == Dest::FontTable)
-                m_fontCharset = p;
-            break;
-        case Kw::Cpg:
-            if (m_st.dest == Dest::FontTable)
-                m_fontCodePage = p;
-            break;
-        case Kw::Red: m_red = qBound(0, p, 255); m_colorPending = true; break;
-        case Kw::Green: m_green = qBound(0, p, 255); m_colorPending = true; break;
-        case Kw::Blue: m_blue = qBound(0, p, 255); m_colorPending = true; break;
-        case Kw::Plain:
-            ch = CharProps();
-            break;
-        case Kw::B: ch.bold = !hasParam || p != 0; break;
-        case Kw::I: ch.italic = !hasParam || p != 0; break;
-        case Kw::Ul: ch.underline = !hasParam || p != 0; break;
-        case Kw::UlKind: ch.underline = !hasParam || p != 0; break;
-        case Kw::Ulnone: ch.underline = false; break;
-        case Kw::Strike:
-        case Kw::Striked:
-            ch.strike = !hasParam || p != 0;
-            break;
-        case Kw::Fs:
-            ch.halfPoints = halfPointsOf(p);
-            break;
-        case Kw::Loch: ch.kind = CharKind::Loch; break;
-        case Kw::Hich: ch.kind = CharKind::Hich; break;
-        case Kw::Dbch: ch.kind = CharKind::Dbch; break;
-        case Kw::Rtlch:
-        case Kw::Ltrch:
-            ch.kind.reset();
-            break;
-        case Kw::Af:
-            if (ch.kind)
-                ch.associated[static_cast<size_t>(*ch.kind)].font = qMax(0, p);
-            break;
-        case Kw::Afs:
-            if (ch.kind)
-                ch.associated[static_cast<size_t>(*ch.kind)].halfPoints = halfPointsOf(p);
-            break;
-        case Kw::Ab:
-            if (ch.kind)
-                ch.associated[static_cast<size_t>(*ch.kind)].bold = !hasParam || p != 0;
-            break;
-        case Kw::Ai:
-            if (ch.kind)
-                ch.associated[static_cast<size_t>(*ch.kind)].italic = !hasParam || p != 0;
-            break;
-        case Kw::Cf:
-            ch.color = qMax(0, p);
-            break;
-        case Kw::Pard: m_st.align = Align::Left; break;
-        case Kw::Ql: m_st.align = Align::Left; break;
-        case Kw::Qc: m_st.align = Align::Center; break;
-        case Kw::Qr: m_st.align = Align::Right; break;
-        case Kw::Qj: m_st.align = Align::Justify; break;
-        case Kw::Par: paragraphBreak(); break;
-        case Kw::Line: textChar(QChar(QChar::LineSeparator)); break;
-        case Kw::Tab:
-        case Kw::Cell:
-            textByte('\t');
-            break;
-        case Kw::Emdash: textChar(QChar(0x2014)); break;
-        case Kw::Endash: textChar(QChar(0x2013)); break;
-        case Kw::Emspace: textChar(QChar(0x2003)); break;
-        case Kw::Enspace: textChar(QChar(0x2002)); break;
-        case Kw::Qmspace: textChar(QChar(0x2005)); break;
-        case Kw::Bullet: textChar(QChar(0x2022)); break;
-        case Kw::Lquote: textChar(QChar(0x2018)); break;
-        case Kw::Rquote: textChar(QChar(0x2019)); break;
-        case Kw::Ldblquote: textChar(QChar(0x201C)); break;
-        case Kw::Rdblquote: textChar(QChar(0x201D)); break;
-        case Kw::Zwj: textChar(QChar(0x200D)); break;
-        case Kw::Zwnj: textChar(QChar(0x200C)); break;
-        case Kw::Ltrmark: textChar(QChar(0x200E)); break;
-        case Kw::Rtlmark: textChar(QChar(0x200F)); break;
-        }
+        keyword->apply(*this, hasParam ? param : keyword->defaultParam);
     }
 
     static int halfPointsOf(int p) { return p <= 0 ? kDefaultHalfPoints : qMin(p, kMaxHalfPoints); }

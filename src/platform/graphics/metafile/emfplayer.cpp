@@ -1,7 +1,9 @@
 // Enhanced metafile (EMF) records, as Windows 95 and later write them.
 #include "platform/graphics/metafile/players.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace metafile_detail {
 namespace {
@@ -330,7 +332,7 @@ private:
     void createFont(const Bytes &r)
     {
         GdiObject *o = slot(r.u32(8), true);
-        if (!o || !r.has(0, 40))
+        if (!o)
             return;
         *o = GdiObject();
         o->kind = GdiObject::Kind::Font;
@@ -354,7 +356,7 @@ private:
     void createPen(const Bytes &r)
     {
         GdiObject *o = slot(r.u32(8), true);
-        if (!o || !r.has(0, 28))
+        if (!o)
             return;
         *o = GdiObject();
         o->kind = GdiObject::Kind::Pen;
@@ -366,7 +368,7 @@ private:
     void extCreatePen(const Bytes &r)
     {
         GdiObject *o = slot(r.u32(8), true);
-        if (!o || !r.has(0, 52))
+        if (!o)
             return;
         *o = GdiObject();
         o->kind = GdiObject::Kind::Pen;
@@ -388,7 +390,7 @@ private:
     void createBrush(const Bytes &r)
     {
         GdiObject *o = slot(r.u32(8), true);
-        if (!o || !r.has(0, 24))
+        if (!o)
             return;
         *o = GdiObject();
         o->kind = GdiObject::Kind::Brush;
@@ -472,113 +474,152 @@ private:
         return QTransform(r.f32(off), r.f32(off + 4), r.f32(off + 8), r.f32(off + 12), r.f32(off + 16), r.f32(off + 20));
     }
 
-    void record(quint32 type, const Bytes &r)
+    void arc(quint32 type, const Bytes &r)
     {
-        switch (type) {
-        case EmrPolyBezier: case EmrPolygon: case EmrPolyline: case EmrPolyBezierTo: case EmrPolylineTo:
-            poly(type, r, false);
-            break;
-        case EmrPolyBezier16: case EmrPolygon16: case EmrPolyline16: case EmrPolyBezierTo16: case EmrPolylineTo16:
-            poly(type - (EmrPolyBezier16 - EmrPolyBezier), r, true);
-            break;
-        case EmrPolyPolyline: polyPoly(r, false, false); break;
-        case EmrPolyPolygon: polyPoly(r, false, true); break;
-        case EmrPolyPolyline16: polyPoly(r, true, false); break;
-        case EmrPolyPolygon16: polyPoly(r, true, true); break;
-        case EmrPolyDraw: polyDraw(r, false); break;
-        case EmrPolyDraw16: polyDraw(r, true); break;
-        case EmrSetWindowExtEx: if (r.has(8, 8)) m_canvas.setWindowExt(sizeL(r, 8)); break;
-        case EmrSetWindowOrgEx: if (r.has(8, 8)) m_canvas.setWindowOrg(pointL(r, 8)); break;
-        case EmrSetViewportExtEx: if (r.has(8, 8)) m_canvas.setViewportExt(sizeL(r, 8)); break;
-        case EmrSetViewportOrgEx: if (r.has(8, 8)) m_canvas.setViewportOrg(pointL(r, 8)); break;
-        case EmrScaleViewportExtEx:
-            if (r.has(8, 16))
-                m_canvas.scaleViewportExt(r.i32(8), r.i32(12), r.i32(16), r.i32(20));
-            break;
-        case EmrScaleWindowExtEx:
-            if (r.has(8, 16))
-                m_canvas.scaleWindowExt(r.i32(8), r.i32(12), r.i32(16), r.i32(20));
-            break;
-        case EmrSetPixelV: if (r.has(8, 12)) m_canvas.setPixel(pointL(r, 8), colorRef(r.u32(16))); break;
-        case EmrSetMapMode: if (r.has(8, 4)) m_canvas.setMapMode(int(r.u32(8))); break;
-        case EmrSetBkMode: if (r.has(8, 4)) m_canvas.dc().bkMode = int(r.u32(8)); break;
-        case EmrSetPolyFillMode: if (r.has(8, 4)) m_canvas.dc().polyFillMode = int(r.u32(8)); break;
-        case EmrSetRop2: if (r.has(8, 4)) m_canvas.dc().rop2 = int(r.u32(8)); break;
-        case EmrSetTextAlign: if (r.has(8, 4)) m_canvas.dc().textAlign = int(r.u32(8)); break;
-        case EmrSetTextColor: if (r.has(8, 4)) m_canvas.dc().textColor = colorRef(r.u32(8)); break;
-        case EmrSetBkColor: if (r.has(8, 4)) m_canvas.dc().bkColor = colorRef(r.u32(8)); break;
-        case EmrSetArcDirection: if (r.has(8, 4)) m_canvas.dc().arcDirection = int(r.u32(8)); break;
-        case EmrOffsetClipRgn: if (r.has(8, 8)) m_canvas.offsetClip(pointL(r, 8)); break;
-        case EmrMoveToEx: if (r.has(8, 8)) m_canvas.moveTo(pointL(r, 8)); break;
-        case EmrLineTo: if (r.has(8, 8)) m_canvas.lineTo(pointL(r, 8)); break;
-        case EmrExcludeClipRect: if (r.has(8, 16)) m_canvas.excludeClipRect(rectL(r, 8)); break;
-        case EmrIntersectClipRect: if (r.has(8, 16)) m_canvas.intersectClipRect(rectL(r, 8)); break;
-        case EmrSaveDc: m_canvas.saveDc(); break;
-        case EmrRestoreDc: if (r.has(8, 4)) m_canvas.restoreDc(r.i32(8)); break;
-        case EmrSetWorldTransform: if (r.has(8, 24)) m_canvas.setWorldTransform(xform(r, 8)); break;
-        case EmrModifyWorldTransform:
-            if (r.has(8, 28))
-                m_canvas.modifyWorldTransform(xform(r, 8), int(r.u32(32)));
-            break;
-        case EmrSelectObject: if (r.has(8, 4)) selectObject(r.u32(8)); break;
-        case EmrDeleteObject:
-            if (r.has(8, 4)) {
-                if (GdiObject *o = slot(r.u32(8), false))
-                    *o = GdiObject();
-            }
-            break;
-        case EmrCreatePen: createPen(r); break;
-        case EmrExtCreatePen: extCreatePen(r); break;
-        case EmrCreateBrushIndirect: createBrush(r); break;
-        case EmrCreateMonoBrush:
-        case EmrCreateDibPatternBrushPt: createBrushFromDib(r); break;
-        case EmrExtCreateFontIndirectW: createFont(r); break;
-        case EmrCreatePalette:
-            if (GdiObject *o = slot(r.u32(8), true)) {
-                *o = GdiObject();
-                o->kind = GdiObject::Kind::Other;
-            }
-            break;
-        case EmrAngleArc:
-            if (r.has(8, 20))
-                m_canvas.angleArc(pointL(r, 8), r.u32(16), r.f32(20), r.f32(24));
-            break;
-        case EmrEllipse: if (r.has(8, 16)) m_canvas.ellipse(rectL(r, 8)); break;
-        case EmrRectangle: if (r.has(8, 16)) m_canvas.rectangle(rectL(r, 8)); break;
-        case EmrRoundRect: if (r.has(8, 24)) m_canvas.roundRect(rectL(r, 8), sizeL(r, 24)); break;
-        case EmrArc: case EmrChord: case EmrPie: case EmrArcTo:
-            if (r.has(8, 32)) {
-                const ArcKind kind = type == EmrArc ? ArcKind::Arc
-                    : type == EmrChord             ? ArcKind::Chord
-                    : type == EmrPie               ? ArcKind::Pie
-                                                   : ArcKind::ArcTo;
-                m_canvas.arc(kind, rectL(r, 8), pointL(r, 24), pointL(r, 32));
-            }
-            break;
-        case EmrBeginPath: m_canvas.beginPath(); break;
-        case EmrEndPath: m_canvas.endPath(); break;
-        case EmrCloseFigure: m_canvas.closeFigure(); break;
-        case EmrFillPath: m_canvas.fillPath(); break;
-        case EmrStrokeAndFillPath: m_canvas.strokeAndFillPath(); break;
-        case EmrStrokePath: m_canvas.strokePath(); break;
-        case EmrWidenPath: m_canvas.widenPath(); break;
-        case EmrSelectClipPath: if (r.has(8, 4)) m_canvas.selectClipPath(int(r.u32(8))); break;
-        case EmrAbortPath: m_canvas.abortPath(); break;
-        case EmrExtSelectClipRgn: if (r.has(8, 8)) clipRegion(r); break;
-        case EmrBitBlt: if (r.has(0, 100)) bitBlt(type, r); break;
-        case EmrStretchBlt:
-        case EmrAlphaBlend:
-        case EmrTransparentBlt: if (r.has(0, 108)) bitBlt(type, r); break;
-        case EmrMaskBlt: if (r.has(0, 128)) maskBlt(r); break;
-        case EmrStretchDiBits: if (r.has(0, 80)) stretchDiBits(r); break;
-        case EmrSetDiBitsToDevice: if (r.has(0, 76)) setDiBitsToDevice(r); break;
-        case EmrExtTextOutA: if (r.has(0, 76)) textOut(r, false); break;
-        case EmrExtTextOutW: if (r.has(0, 76)) textOut(r, true); break;
-        case EmrGradientFill: if (r.has(0, 36)) gradientFill(r); break;
-        default: break;
-        }
+        const ArcKind kind = type == EmrArc ? ArcKind::Arc
+            : type == EmrChord             ? ArcKind::Chord
+            : type == EmrPie               ? ArcKind::Pie
+                                           : ArcKind::ArcTo;
+        m_canvas.arc(kind, rectL(r, 8), pointL(r, 24), pointL(r, 32));
     }
 
+    void record(quint32 type, const Bytes &r)
+    {
+        const auto rows = records();
+        const auto row = std::lower_bound(rows.begin(), rows.end(), type,
+                                          [](const Record &a, quint32 t) { return a.type < t; });
+        if (row != rows.end() && row->type == type && r.size() >= qsizetype(row->minSize))
+            row->play(*this, type, r);
+    }
+
+public:
+    using Handler = void (*)(EmfPlayer &p, quint32 type, const Bytes &r);
+    // A record type the player acts on, with the fewest bytes its handler reads at fixed offsets.
+    // The dispatcher skips a shorter record, so a handler checks only the parts whose length
+    // the record itself gives.
+    struct Record {
+        quint32 type;
+        quint32 minSize;
+        Handler play;
+    };
+
+    static std::span<const Record> records()
+    {
+        using P = EmfPlayer;
+        static constexpr Record kRecords[] = {
+            {EmrPolyBezier, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, false); }},
+            {EmrPolygon, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, false); }},
+            {EmrPolyline, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, false); }},
+            {EmrPolyBezierTo, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, false); }},
+            {EmrPolylineTo, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, false); }},
+            {EmrPolyPolyline, 32, [](P &p, quint32, const Bytes &r) { p.polyPoly(r, false, false); }},
+            {EmrPolyPolygon, 32, [](P &p, quint32, const Bytes &r) { p.polyPoly(r, false, true); }},
+            {EmrSetWindowExtEx, 16, [](P &p, quint32, const Bytes &r) { p.m_canvas.setWindowExt(sizeL(r, 8)); }},
+            {EmrSetWindowOrgEx, 16, [](P &p, quint32, const Bytes &r) { p.m_canvas.setWindowOrg(pointL(r, 8)); }},
+            {EmrSetViewportExtEx, 16, [](P &p, quint32, const Bytes &r) { p.m_canvas.setViewportExt(sizeL(r, 8)); }},
+            {EmrSetViewportOrgEx, 16, [](P &p, quint32, const Bytes &r) { p.m_canvas.setViewportOrg(pointL(r, 8)); }},
+            {EmrSetPixelV, 20,
+             [](P &p, quint32, const Bytes &r) { p.m_canvas.setPixel(pointL(r, 8), colorRef(r.u32(16))); }},
+            {EmrSetMapMode, 12, [](P &p, quint32, const Bytes &r) { p.m_canvas.setMapMode(int(r.u32(8))); }},
+            {EmrSetBkMode, 12, [](P &p, quint32, const Bytes &r) { p.m_canvas.dc().bkMode = int(r.u32(8)); }},
+            {EmrSetPolyFillMode, 12,
+             [](P &p, quint32, const Bytes &r) { p.m_canvas.dc().polyFillMode = int(r.u32(8)); }},
+            {EmrSetRop2, 12, [](P &p, quint32, const Bytes &r) { p.m_canvas.dc().rop2 = int(r.u32(8)); }},
+            {EmrSetTextAlign, 12, [](P &p, quint32, const Bytes &r) { p.m_canvas.dc().textAlign = int(r.u32(8)); }},
+            {EmrSetTextColor, 12,
+             [](P &p, quint32, const Bytes &r) { p.m_canvas.dc().textColor = colorRef(r.u32(8)); }},
+            {EmrSetBkColor, 12, [](P &p, quint32, const Bytes &r) { p.m_canvas.dc().bkColor = colorRef(r.u32(8)); }},
+            {EmrOffsetClipRgn, 16, [](P &p, quint32, const Bytes &r) { p.m_canvas.offsetClip(pointL(r, 8)); }},
+            {EmrMoveToEx, 16, [](P &p, quint32, const Bytes &r) { p.m_canvas.moveTo(pointL(r, 8)); }},
+            {EmrExcludeClipRect, 24, [](P &p, quint32, const Bytes &r) { p.m_canvas.excludeClipRect(rectL(r, 8)); }},
+            {EmrIntersectClipRect, 24,
+             [](P &p, quint32, const Bytes &r) { p.m_canvas.intersectClipRect(rectL(r, 8)); }},
+            {EmrScaleViewportExtEx, 24,
+             [](P &p, quint32, const Bytes &r) {
+                 p.m_canvas.scaleViewportExt(r.i32(8), r.i32(12), r.i32(16), r.i32(20));
+             }},
+            {EmrScaleWindowExtEx, 24,
+             [](P &p, quint32, const Bytes &r) {
+                 p.m_canvas.scaleWindowExt(r.i32(8), r.i32(12), r.i32(16), r.i32(20));
+             }},
+            {EmrSaveDc, 8, [](P &p, quint32, const Bytes &) { p.m_canvas.saveDc(); }},
+            {EmrRestoreDc, 12, [](P &p, quint32, const Bytes &r) { p.m_canvas.restoreDc(r.i32(8)); }},
+            {EmrSetWorldTransform, 32,
+             [](P &p, quint32, const Bytes &r) { p.m_canvas.setWorldTransform(xform(r, 8)); }},
+            {EmrModifyWorldTransform, 36,
+             [](P &p, quint32, const Bytes &r) { p.m_canvas.modifyWorldTransform(xform(r, 8), int(r.u32(32))); }},
+            {EmrSelectObject, 12, [](P &p, quint32, const Bytes &r) { p.selectObject(r.u32(8)); }},
+            {EmrCreatePen, 28, [](P &p, quint32, const Bytes &r) { p.createPen(r); }},
+            {EmrCreateBrushIndirect, 24, [](P &p, quint32, const Bytes &r) { p.createBrush(r); }},
+            {EmrDeleteObject, 12,
+             [](P &p, quint32, const Bytes &r) {
+                 if (GdiObject *o = p.slot(r.u32(8), false))
+                     *o = GdiObject();
+             }},
+            {EmrAngleArc, 28,
+             [](P &p, quint32, const Bytes &r) { p.m_canvas.angleArc(pointL(r, 8), r.u32(16), r.f32(20), r.f32(24)); }},
+            {EmrEllipse, 24, [](P &p, quint32, const Bytes &r) { p.m_canvas.ellipse(rectL(r, 8)); }},
+            {EmrRectangle, 24, [](P &p, quint32, const Bytes &r) { p.m_canvas.rectangle(rectL(r, 8)); }},
+            {EmrRoundRect, 32, [](P &p, quint32, const Bytes &r) { p.m_canvas.roundRect(rectL(r, 8), sizeL(r, 24)); }},
+            {EmrArc, 40, [](P &p, quint32 t, const Bytes &r) { p.arc(t, r); }},
+            {EmrChord, 40, [](P &p, quint32 t, const Bytes &r) { p.arc(t, r); }},
+            {EmrPie, 40, [](P &p, quint32 t, const Bytes &r) { p.arc(t, r); }},
+            {EmrCreatePalette, 12,
+             [](P &p, quint32, const Bytes &r) {
+                 if (GdiObject *o = p.slot(r.u32(8), true)) {
+                     *o = GdiObject();
+                     o->kind = GdiObject::Kind::Other;
+                 }
+             }},
+            {EmrLineTo, 16, [](P &p, quint32, const Bytes &r) { p.m_canvas.lineTo(pointL(r, 8)); }},
+            {EmrArcTo, 40, [](P &p, quint32 t, const Bytes &r) { p.arc(t, r); }},
+            {EmrPolyDraw, 28, [](P &p, quint32, const Bytes &r) { p.polyDraw(r, false); }},
+            {EmrSetArcDirection, 12,
+             [](P &p, quint32, const Bytes &r) { p.m_canvas.dc().arcDirection = int(r.u32(8)); }},
+            {EmrBeginPath, 8, [](P &p, quint32, const Bytes &) { p.m_canvas.beginPath(); }},
+            {EmrEndPath, 8, [](P &p, quint32, const Bytes &) { p.m_canvas.endPath(); }},
+            {EmrCloseFigure, 8, [](P &p, quint32, const Bytes &) { p.m_canvas.closeFigure(); }},
+            {EmrFillPath, 8, [](P &p, quint32, const Bytes &) { p.m_canvas.fillPath(); }},
+            {EmrStrokeAndFillPath, 8, [](P &p, quint32, const Bytes &) { p.m_canvas.strokeAndFillPath(); }},
+            {EmrStrokePath, 8, [](P &p, quint32, const Bytes &) { p.m_canvas.strokePath(); }},
+            {EmrWidenPath, 8, [](P &p, quint32, const Bytes &) { p.m_canvas.widenPath(); }},
+            {EmrSelectClipPath, 12, [](P &p, quint32, const Bytes &r) { p.m_canvas.selectClipPath(int(r.u32(8))); }},
+            {EmrAbortPath, 8, [](P &p, quint32, const Bytes &) { p.m_canvas.abortPath(); }},
+            {EmrExtSelectClipRgn, 16, [](P &p, quint32, const Bytes &r) { p.clipRegion(r); }},
+            {EmrBitBlt, 100, [](P &p, quint32 t, const Bytes &r) { p.bitBlt(t, r); }},
+            {EmrStretchBlt, 108, [](P &p, quint32 t, const Bytes &r) { p.bitBlt(t, r); }},
+            {EmrMaskBlt, 128, [](P &p, quint32, const Bytes &r) { p.maskBlt(r); }},
+            {EmrSetDiBitsToDevice, 76, [](P &p, quint32, const Bytes &r) { p.setDiBitsToDevice(r); }},
+            {EmrStretchDiBits, 80, [](P &p, quint32, const Bytes &r) { p.stretchDiBits(r); }},
+            {EmrExtCreateFontIndirectW, 40, [](P &p, quint32, const Bytes &r) { p.createFont(r); }},
+            {EmrExtTextOutA, 76, [](P &p, quint32, const Bytes &r) { p.textOut(r, false); }},
+            {EmrExtTextOutW, 76, [](P &p, quint32, const Bytes &r) { p.textOut(r, true); }},
+            {EmrPolyBezier16, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, true); }},
+            {EmrPolygon16, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, true); }},
+            {EmrPolyline16, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, true); }},
+            {EmrPolyBezierTo16, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, true); }},
+            {EmrPolylineTo16, 28, [](P &p, quint32 t, const Bytes &r) { p.poly(t, r, true); }},
+            {EmrPolyPolyline16, 32, [](P &p, quint32, const Bytes &r) { p.polyPoly(r, true, false); }},
+            {EmrPolyPolygon16, 32, [](P &p, quint32, const Bytes &r) { p.polyPoly(r, true, true); }},
+            {EmrPolyDraw16, 28, [](P &p, quint32, const Bytes &r) { p.polyDraw(r, true); }},
+            {EmrCreateMonoBrush, 32, [](P &p, quint32, const Bytes &r) { p.createBrushFromDib(r); }},
+            {EmrCreateDibPatternBrushPt, 32, [](P &p, quint32, const Bytes &r) { p.createBrushFromDib(r); }},
+            {EmrExtCreatePen, 52, [](P &p, quint32, const Bytes &r) { p.extCreatePen(r); }},
+            {EmrAlphaBlend, 108, [](P &p, quint32 t, const Bytes &r) { p.bitBlt(t, r); }},
+            {EmrTransparentBlt, 108, [](P &p, quint32 t, const Bytes &r) { p.bitBlt(t, r); }},
+            {EmrGradientFill, 36, [](P &p, quint32, const Bytes &r) { p.gradientFill(r); }},
+        };
+        // Looked up by binary search; every record is at least its type and size.
+        static_assert(std::adjacent_find(std::begin(kRecords), std::end(kRecords),
+                                         [](const Record &a, const Record &b) { return a.type >= b.type; })
+                      == std::end(kRecords));
+        static_assert(std::all_of(std::begin(kRecords), std::end(kRecords), [](const Record &r) {
+            return r.minSize >= 8 && r.minSize % 4 == 0;
+        }));
+        return kRecords;
+    }
+
+private:
     const Bytes &m_data;
     const EmfInfo &m_info;
     Canvas &m_canvas;
@@ -643,6 +684,14 @@ bool readEmfHeader(const Bytes &d, EmfInfo *info)
 void playEmf(const Bytes &data, const EmfInfo &info, Canvas &canvas)
 {
     EmfPlayer(data, info, canvas).play();
+}
+
+std::vector<RecordRule> emfRecordRules()
+{
+    std::vector<RecordRule> rules;
+    for (const auto &record : EmfPlayer::records())
+        rules.push_back({record.type, record.minSize});
+    return rules;
 }
 
 } // namespace metafile_detail

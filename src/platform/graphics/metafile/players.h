@@ -32,6 +32,13 @@ struct GdiObject {
 void decodeAnsiText(const QByteArray &bytes, int charSet, const QList<double> &dxPerByte, QString *text,
                     QList<double> *dx);
 
+// A record type a player acts on and the fewest bytes such a record must have; a shorter one is
+// skipped as if its type were unknown.
+struct RecordRule {
+    quint32 type;
+    qint64 minSize;
+};
+
 struct EmfInfo {
     QRectF frame;       // the picture's rectangle in reference-device pixels
     QSizeF natural;     // image pixels at 96 dpi
@@ -42,6 +49,7 @@ struct EmfInfo {
 };
 bool readEmfHeader(const Bytes &data, EmfInfo *info);
 void playEmf(const Bytes &data, const EmfInfo &info, Canvas &canvas);
+std::vector<RecordRule> emfRecordRules();
 
 struct WmfInfo {
     bool placeable = false;
@@ -53,5 +61,6 @@ struct WmfInfo {
 };
 bool readWmfHeader(const Bytes &data, WmfInfo *info);
 void playWmf(const Bytes &data, const WmfInfo &info, Canvas &canvas);
+std::vector<RecordRule> wmfRecordRules();
 
 } // namespace metafile_detail

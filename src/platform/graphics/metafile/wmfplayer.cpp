@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 namespace metafile_detail {
 namespace {
@@ -284,104 +285,155 @@ private:
         m_canvas.setMapMode(mode == gdi::MmText ? gdi::MmAnisotropic : mode);
     }
 
-    void record(quint16 function, const Bytes &r)
+    void arc(quint16 function, const Bytes &r)
     {
-        const qint64 p = kParams;
-        switch (function) {
-        case MetaSaveDc: m_canvas.saveDc(); break;
-        case MetaRestoreDc: m_canvas.restoreDc(r.i16(p)); break;
-        case MetaSetBkMode: m_canvas.dc().bkMode = r.u16(p); break;
-        case MetaSetMapMode: setMapMode(r.u16(p)); break;
-        case MetaSetRop2: m_canvas.dc().rop2 = r.u16(p); break;
-        case MetaSetPolyFillMode: m_canvas.dc().polyFillMode = r.u16(p); break;
-        case MetaSetTextAlign: m_canvas.dc().textAlign = r.u16(p); break;
-        case MetaSetBkColor: m_canvas.dc().bkColor = colorRef(r.u32(p)); break;
-        case MetaSetTextColor: m_canvas.dc().textColor = colorRef(r.u32(p)); break;
-        case MetaSetWindowOrg: m_canvas.setWindowOrg(pointYX(r, p)); break;
-        case MetaSetWindowExt: {
-            const QPointF e = pointYX(r, p);
-            m_canvas.setWindowExt(QSizeF(e.x(), e.y()));
-            break;
-        }
-        case MetaOffsetWindowOrg: m_canvas.offsetWindowOrg(pointYX(r, p)); break;
-        case MetaScaleWindowExt:
-            m_canvas.scaleWindowExt(r.i16(p + 6), r.i16(p + 4), r.i16(p + 2), r.i16(p));
-            break;
-        case MetaLineTo: m_canvas.lineTo(pointYX(r, p)); break;
-        case MetaMoveTo: m_canvas.moveTo(pointYX(r, p)); break;
-        case MetaExcludeClipRect: m_canvas.excludeClipRect(rectBRTL(r, p)); break;
-        case MetaIntersectClipRect: m_canvas.intersectClipRect(rectBRTL(r, p)); break;
-        case MetaOffsetClipRgn: m_canvas.offsetClip(pointYX(r, p)); break;
-        case MetaSelectClipRegion: m_canvas.resetClip(); break;
-        case MetaEllipse: m_canvas.ellipse(rectBRTL(r, p)); break;
-        case MetaRectangle: m_canvas.rectangle(rectBRTL(r, p)); break;
-        case MetaRoundRect:
-            m_canvas.roundRect(rectBRTL(r, p + 4), QSizeF(r.i16(p + 2), r.i16(p)));
-            break;
-        case MetaArc:
-        case MetaPie:
-        case MetaChord: {
-            const ArcKind kind = function == MetaArc ? ArcKind::Arc : function == MetaPie ? ArcKind::Pie : ArcKind::Chord;
-            m_canvas.arc(kind, rectBRTL(r, p + 8), pointYX(r, p + 4), pointYX(r, p));
-            break;
-        }
-        case MetaSetPixel: m_canvas.setPixel(pointYX(r, p + 4), colorRef(r.u32(p))); break;
-        case MetaPolygon:
-        case MetaPolyline: {
-            QPolygonF pts;
-            if (points(r, p + 2, r.u16(p), &pts)) {
-                if (function == MetaPolygon)
-                    m_canvas.polygon(pts);
-                else
-                    m_canvas.polyline(pts);
-            }
-            break;
-        }
-        case MetaPolyPolygon: polyPolygon(r); break;
-        case MetaTextOut: textOut(r); break;
-        case MetaExtTextOut: extTextOut(r); break;
-        case MetaPatBlt:
-            m_canvas.patBlt(QRectF(pointYX(r, p + 8), QSizeF(r.i16(p + 6), r.i16(p + 4))), r.u32(p));
-            break;
-        case MetaBitBlt:
-        case MetaDibBitBlt:
-        case MetaStretchBlt:
-        case MetaDibStretchBlt:
-        case MetaStretchDib:
-        case MetaSetDibToDev: blit(function, r); break;
-        case MetaSelectObject: selectObject(r.u16(p)); break;
-        case MetaDeleteObject: deleteObject(r.u16(p)); break;
-        case MetaCreatePenIndirect:
-            if (GdiObject *o = create(GdiObject::Kind::Pen)) {
-                o->pen.style = r.u16(p);
-                o->pen.width = r.i16(p + 2);
-                o->pen.color = colorRef(r.u32(p + 6));
-            }
-            break;
-        case MetaCreateBrushIndirect:
-            if (GdiObject *o = create(GdiObject::Kind::Brush)) {
-                o->brush.style = r.u16(p);
-                o->brush.color = colorRef(r.u32(p + 2));
-                o->brush.hatch = r.u16(p + 6);
-            }
-            break;
-        case MetaCreateFontIndirect: createFont(r); break;
-        case MetaDibCreatePatternBrush: createPatternBrush(r); break;
-        case MetaCreatePatternBrush:
-            if (GdiObject *o = create(GdiObject::Kind::Brush)) {
-                o->brush.style = gdi::BsSolid;
-                o->brush.color = qRgb(128, 128, 128);
-            }
-            break;
-        case MetaCreatePalette:
-        case MetaCreateRegion:
-            // Not drawn, but they take a slot, so the indexes of later objects stay right.
-            create(GdiObject::Kind::Other);
-            break;
-        default: break;
-        }
+        const ArcKind kind = function == MetaArc ? ArcKind::Arc : function == MetaPie ? ArcKind::Pie : ArcKind::Chord;
+        m_canvas.arc(kind, rectBRTL(r, kParams + 8), pointYX(r, kParams + 4), pointYX(r, kParams));
     }
 
+    void poly(quint16 function, const Bytes &r)
+    {
+        QPolygonF pts;
+        if (!points(r, kParams + 2, r.u16(kParams), &pts))
+            return;
+        if (function == MetaPolygon)
+            m_canvas.polygon(pts);
+        else
+            m_canvas.polyline(pts);
+    }
+
+    void record(quint16 function, const Bytes &r)
+    {
+        const auto rows = records();
+        const auto row = std::lower_bound(rows.begin(), rows.end(), function,
+                                          [](const Record &a, quint16 f) { return a.function < f; });
+        if (row == rows.end() || row->function != function)
+            return;
+        if (r.size() >= row->minSize)
+            row->play(*this, function, r);
+        else if (row->makesObject)
+            create(GdiObject::Kind::Other); // the object is lost, but later objects keep their indexes
+    }
+
+public:
+    using Handler = void (*)(WmfPlayer &p, quint16 function, const Bytes &r);
+    // A record function the player acts on, with the fewest bytes its handler reads at fixed
+    // offsets. The dispatcher skips a shorter record, so a handler checks only the parts whose
+    // length the record itself gives. A record that makes an object takes its slot in the object
+    // table even when it is skipped, because later records select objects by slot.
+    struct Record {
+        quint16 function;
+        quint16 minSize;
+        bool makesObject;
+        Handler play;
+    };
+
+    static std::span<const Record> records()
+    {
+        using P = WmfPlayer;
+        constexpr qint64 p = kParams;
+        static constexpr Record kRecords[] = {
+            {MetaSaveDc, 6, false, [](P &w, quint16, const Bytes &) { w.m_canvas.saveDc(); }},
+            {MetaCreatePalette, 6, true, [](P &w, quint16, const Bytes &) { w.create(GdiObject::Kind::Other); }},
+            {MetaSetBkMode, 8, false, [](P &w, quint16, const Bytes &r) { w.m_canvas.dc().bkMode = r.u16(p); }},
+            {MetaSetMapMode, 8, false, [](P &w, quint16, const Bytes &r) { w.setMapMode(r.u16(p)); }},
+            {MetaSetRop2, 8, false, [](P &w, quint16, const Bytes &r) { w.m_canvas.dc().rop2 = r.u16(p); }},
+            {MetaSetPolyFillMode, 8, false,
+             [](P &w, quint16, const Bytes &r) { w.m_canvas.dc().polyFillMode = r.u16(p); }},
+            {MetaRestoreDc, 8, false, [](P &w, quint16, const Bytes &r) { w.m_canvas.restoreDc(r.i16(p)); }},
+            {MetaSelectClipRegion, 6, false, [](P &w, quint16, const Bytes &) { w.m_canvas.resetClip(); }},
+            {MetaSelectObject, 8, false, [](P &w, quint16, const Bytes &r) { w.selectObject(r.u16(p)); }},
+            {MetaSetTextAlign, 8, false, [](P &w, quint16, const Bytes &r) { w.m_canvas.dc().textAlign = r.u16(p); }},
+            {MetaDibCreatePatternBrush, 10, true, [](P &w, quint16, const Bytes &r) { w.createPatternBrush(r); }},
+            {MetaDeleteObject, 8, false, [](P &w, quint16, const Bytes &r) { w.deleteObject(r.u16(p)); }},
+            {MetaCreatePatternBrush, 6, true,
+             [](P &w, quint16, const Bytes &) {
+                 if (GdiObject *o = w.create(GdiObject::Kind::Brush)) {
+                     o->brush.style = gdi::BsSolid;
+                     o->brush.color = qRgb(128, 128, 128);
+                 }
+             }},
+            {MetaSetBkColor, 10, false,
+             [](P &w, quint16, const Bytes &r) { w.m_canvas.dc().bkColor = colorRef(r.u32(p)); }},
+            {MetaSetTextColor, 10, false,
+             [](P &w, quint16, const Bytes &r) { w.m_canvas.dc().textColor = colorRef(r.u32(p)); }},
+            {MetaSetWindowOrg, 10, false,
+             [](P &w, quint16, const Bytes &r) { w.m_canvas.setWindowOrg(pointYX(r, p)); }},
+            {MetaSetWindowExt, 10, false,
+             [](P &w, quint16, const Bytes &r) {
+                 const QPointF e = pointYX(r, p);
+                 w.m_canvas.setWindowExt(QSizeF(e.x(), e.y()));
+             }},
+            {MetaOffsetWindowOrg, 10, false,
+             [](P &w, quint16, const Bytes &r) { w.m_canvas.offsetWindowOrg(pointYX(r, p)); }},
+            {MetaLineTo, 10, false, [](P &w, quint16, const Bytes &r) { w.m_canvas.lineTo(pointYX(r, p)); }},
+            {MetaMoveTo, 10, false, [](P &w, quint16, const Bytes &r) { w.m_canvas.moveTo(pointYX(r, p)); }},
+            {MetaOffsetClipRgn, 10, false, [](P &w, quint16, const Bytes &r) { w.m_canvas.offsetClip(pointYX(r, p)); }},
+            {MetaCreatePenIndirect, 16, true,
+             [](P &w, quint16, const Bytes &r) {
+                 if (GdiObject *o = w.create(GdiObject::Kind::Pen)) {
+                     o->pen.style = r.u16(p);
+                     o->pen.width = r.i16(p + 2);
+                     o->pen.color = colorRef(r.u32(p + 6));
+                 }
+             }},
+            {MetaCreateFontIndirect, 20, true, [](P &w, quint16, const Bytes &r) { w.createFont(r); }},
+            {MetaCreateBrushIndirect, 14, true,
+             [](P &w, quint16, const Bytes &r) {
+                 if (GdiObject *o = w.create(GdiObject::Kind::Brush)) {
+                     o->brush.style = r.u16(p);
+                     o->brush.color = colorRef(r.u32(p + 2));
+                     o->brush.hatch = r.u16(p + 6);
+                 }
+             }},
+            {MetaPolygon, 8, false, [](P &w, quint16 f, const Bytes &r) { w.poly(f, r); }},
+            {MetaPolyline, 8, false, [](P &w, quint16 f, const Bytes &r) { w.poly(f, r); }},
+            {MetaScaleWindowExt, 14, false,
+             [](P &w, quint16, const Bytes &r) {
+                 w.m_canvas.scaleWindowExt(r.i16(p + 6), r.i16(p + 4), r.i16(p + 2), r.i16(p));
+             }},
+            {MetaExcludeClipRect, 14, false,
+             [](P &w, quint16, const Bytes &r) { w.m_canvas.excludeClipRect(rectBRTL(r, p)); }},
+            {MetaIntersectClipRect, 14, false,
+             [](P &w, quint16, const Bytes &r) { w.m_canvas.intersectClipRect(rectBRTL(r, p)); }},
+            {MetaEllipse, 14, false, [](P &w, quint16, const Bytes &r) { w.m_canvas.ellipse(rectBRTL(r, p)); }},
+            {MetaRectangle, 14, false, [](P &w, quint16, const Bytes &r) { w.m_canvas.rectangle(rectBRTL(r, p)); }},
+            {MetaSetPixel, 14, false,
+             [](P &w, quint16, const Bytes &r) { w.m_canvas.setPixel(pointYX(r, p + 4), colorRef(r.u32(p))); }},
+            {MetaTextOut, 8, false, [](P &w, quint16, const Bytes &r) { w.textOut(r); }},
+            {MetaPolyPolygon, 8, false, [](P &w, quint16, const Bytes &r) { w.polyPolygon(r); }},
+            {MetaRoundRect, 18, false,
+             [](P &w, quint16, const Bytes &r) {
+                 w.m_canvas.roundRect(rectBRTL(r, p + 4), QSizeF(r.i16(p + 2), r.i16(p)));
+             }},
+            {MetaPatBlt, 18, false,
+             [](P &w, quint16, const Bytes &r) {
+                 w.m_canvas.patBlt(QRectF(pointYX(r, p + 8), QSizeF(r.i16(p + 6), r.i16(p + 4))), r.u32(p));
+             }},
+            {MetaCreateRegion, 6, true, [](P &w, quint16, const Bytes &) { w.create(GdiObject::Kind::Other); }},
+            {MetaArc, 22, false, [](P &w, quint16 f, const Bytes &r) { w.arc(f, r); }},
+            {MetaPie, 22, false, [](P &w, quint16 f, const Bytes &r) { w.arc(f, r); }},
+            {MetaChord, 22, false, [](P &w, quint16 f, const Bytes &r) { w.arc(f, r); }},
+            {MetaBitBlt, 22, false, [](P &w, quint16 f, const Bytes &r) { w.blit(f, r); }},
+            {MetaDibBitBlt, 22, false, [](P &w, quint16 f, const Bytes &r) { w.blit(f, r); }},
+            {MetaExtTextOut, 14, false, [](P &w, quint16, const Bytes &r) { w.extTextOut(r); }},
+            {MetaStretchBlt, 26, false, [](P &w, quint16 f, const Bytes &r) { w.blit(f, r); }},
+            {MetaDibStretchBlt, 26, false, [](P &w, quint16 f, const Bytes &r) { w.blit(f, r); }},
+            {MetaSetDibToDev, 24, false, [](P &w, quint16 f, const Bytes &r) { w.blit(f, r); }},
+            {MetaStretchDib, 28, false, [](P &w, quint16 f, const Bytes &r) { w.blit(f, r); }},
+        };
+        // Looked up by binary search; sizes count in 16-bit words, the first three of them the
+        // record's size and function.
+        static_assert(std::adjacent_find(std::begin(kRecords), std::end(kRecords),
+                                         [](const Record &a, const Record &b) { return a.function >= b.function; })
+                      == std::end(kRecords));
+        static_assert(std::all_of(std::begin(kRecords), std::end(kRecords), [](const Record &r) {
+            return r.minSize >= kParams && r.minSize % 2 == 0;
+        }));
+        return kRecords;
+    }
+
+private:
     const Bytes &m_data;
     const WmfInfo &m_info;
     Canvas &m_canvas;
@@ -457,6 +509,14 @@ bool readWmfHeader(const Bytes &d, WmfInfo *info)
 void playWmf(const Bytes &data, const WmfInfo &info, Canvas &canvas)
 {
     WmfPlayer(data, info, canvas).play();
+}
+
+std::vector<RecordRule> wmfRecordRules()
+{
+    std::vector<RecordRule> rules;
+    for (const auto &record : WmfPlayer::records())
+        rules.push_back({record.function, record.minSize});
+    return rules;
 }
 
 } // namespace metafile_detail
