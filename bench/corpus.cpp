@@ -11,9 +11,9 @@
 namespace corpus {
 namespace {
 
-const QString kWords = QStringLiteral(
-    "日本語 文書 表示 ソフト 予定 能力 東京 大阪 春夏秋冬 ひらがな カタカナ ｶﾀｶﾅ 漢字 試験 結果 "
-    "今日 明日 天気 晴れ 雨 会議 資料 作成 確認 変更 保存 読込 Quillora RTF 2024 年 月 日 、 。");
+const QString kWords =
+    QStringLiteral("日本語 文書 表示 ソフト 予定 能力 東京 大阪 春夏秋冬 ひらがな カタカナ ｶﾀｶﾅ 漢字 試験 結果 "
+                   "今日 明日 天気 晴れ 雨 会議 資料 作成 確認 変更 保存 読込 Quillora RTF 2024 年 月 日 、 。");
 
 QStringList words()
 {
@@ -40,7 +40,8 @@ QByteArray escaped(const QString &word)
 QByteArray header()
 {
     return "{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1033\\deflangfe1041{\\fonttbl{\\f0\\fnil\\fcharset128 "
-           + escaped(QStringLiteral("ＭＳ Ｐゴシック")) + ";}{\\f1\\fnil\\fcharset128 " + escaped(QStringLiteral("ＭＳ 明朝"))
+           + escaped(QStringLiteral("ＭＳ Ｐゴシック")) + ";}{\\f1\\fnil\\fcharset128 "
+           + escaped(QStringLiteral("ＭＳ 明朝"))
            + ";}}\r\n{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs20 ";
 }
 
@@ -55,7 +56,8 @@ QByteArray japaneseRtf(qsizetype bytes, bool paragraphs, unsigned seed)
     QByteArray rtf = header();
     rtf.reserve(bytes + 4096);
     std::mt19937 rng(seed);
-    const char *changes[] = {"\\b ", "\\b0 ", "\\i ", "\\i0 ", "\\cf1 ", "\\cf0 ", "\\fs24 ", "\\fs20 ", "\\f1 ", "\\f0 ", "\\ul ", "\\ulnone "};
+    const char *changes[] = {"\\b ",    "\\b0 ",   "\\i ",  "\\i0 ", "\\cf1 ", "\\cf0 ",
+                             "\\fs24 ", "\\fs20 ", "\\f1 ", "\\f0 ", "\\ul ",  "\\ulnone "};
     int sinceChange = 0;
     int sincePar = 0;
     while (rtf.size() < bytes) {
@@ -100,7 +102,8 @@ QByteArray asciiBlobRtf(qsizetype bytes)
 
 QByteArray japaneseLines(int lines)
 {
-    const QByteArray line = codec::toCp932(QStringLiteral("日本語の文書を表示するソフトの試験です。今日は晴れ。")) + "\r\n";
+    const QByteArray line = codec::toCp932(QStringLiteral("日本語の文書を表示するソフトの試験です。今日は晴れ。"))
+                            + "\r\n";
     QByteArray out;
     out.reserve(line.size() * lines);
     for (int i = 0; i < lines; ++i)

@@ -4,12 +4,12 @@
 // && cmake --build build-bench -j2 && build-bench/bench/documentio_bench
 #include "corpus.h"
 #include "platform/formats/documentio.h"
-#include "platform/text/richedit.h"
 #include "platform/formats/rtf/reader.h"
 #include "platform/formats/rtf/writer.h"
+#include "platform/text/richedit.h"
 
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>

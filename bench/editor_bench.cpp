@@ -76,10 +76,10 @@ enum Doc {
     Rtf10,
     Rtf50,
     Text10,
-    Blob5,      // 5 MB of ASCII without blanks, one paragraph
-    Japanese5,  // 5 MB of Japanese RTF, one paragraph
+    Blob5,       // 5 MB of ASCII without blanks, one paragraph
+    Japanese5,   // 5 MB of Japanese RTF, one paragraph
     Blob1NoWrap, // 1 MB of ASCII without blanks, one paragraph, shown without word wrap
-    Lines5000,  // 5,000 lines of Japanese text
+    Lines5000,   // 5,000 lines of Japanese text
 };
 
 struct DocInfo {
@@ -88,7 +88,7 @@ struct DocInfo {
 };
 
 const DocInfo kDocs[] = {
-    {"empty", false}, {"rtf10", false}, {"rtf50", false},      {"txt10", false},
+    {"empty", false}, {"rtf10", false}, {"rtf50", false},       {"txt10", false},
     {"blob5", true},  {"jpar5", true},  {"blob1nowrap", false}, {"lines5000", false},
 };
 
@@ -97,7 +97,9 @@ QString docPath(Doc doc)
     static QTemporaryDir dir;
     if (doc == Empty)
         return {};
-    const QString path = dir.filePath(QString::fromLatin1(kDocs[doc].name) + (doc == Text10 || doc == Lines5000 ? QStringLiteral(".txt") : QStringLiteral(".rtf")));
+    const QString path =
+        dir.filePath(QString::fromLatin1(kDocs[doc].name)
+                     + (doc == Text10 || doc == Lines5000 ? QStringLiteral(".txt") : QStringLiteral(".rtf")));
     if (!QFile::exists(path)) {
         QByteArray bytes;
         switch (doc) {
@@ -286,8 +288,10 @@ void BM_Type20Keys(benchmark::State &state)
     for (auto _ : state) {
         Meter meter;
         for (int i = 0; i < 20; ++i) {
-            QApplication::postEvent(edit.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
-            QApplication::postEvent(edit.get(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+            QApplication::postEvent(edit.get(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+            QApplication::postEvent(edit.get(),
+                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
         }
         answer();
         state.SetIterationTime(meter.wallMs() / 1e3);
@@ -311,7 +315,8 @@ protected:
     {
         if (watched == m_widget && event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            QMetaObject::invokeMethod(this, [this] { m_paintedMs = m_meter.wallMs(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { m_paintedMs = m_meter.wallMs(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -400,7 +405,8 @@ void BM_Size1638(benchmark::State &state)
         state.counters["settled_ms"] = idle < 0 ? -1 : meter.wallMs() - 300;
         state.counters["size"] = edit->selAttributes().size;
     }
-    state.SetLabel(QStringLiteral("%1 wrap %2").arg(QString::fromLatin1(kDocs[doc].name)).arg(state.range(1)).toStdString());
+    state.SetLabel(
+        QStringLiteral("%1 wrap %2").arg(QString::fromLatin1(kDocs[doc].name)).arg(state.range(1)).toStdString());
 }
 
 #ifdef QUILLORA_EXECUTABLE
@@ -409,7 +415,8 @@ void BM_Size1638(benchmark::State &state)
 void BM_ProcessStart(benchmark::State &state)
 {
     const Doc doc = static_cast<Doc>(state.range(0));
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         state.SkipWithError("needs an X display and xdotool");
         return;
     }
@@ -425,8 +432,8 @@ void BM_ProcessStart(benchmark::State &state)
         // Asked again and again: xdotool's own --sync looks only twice a second.
         for (;;) {
             QProcess xdotool;
-            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                      QString::number(editor.processId())});
+            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--pid"), QString::number(editor.processId())});
             xdotool.waitForFinished(10000);
             if (!xdotool.readAllStandardOutput().trimmed().isEmpty() || meter.wallMs() > 120000)
                 break;
@@ -437,7 +444,7 @@ void BM_ProcessStart(benchmark::State &state)
     }
     label(state);
 }
-BENCHMARK(BM_ProcessStart)->Apply([](auto *b) { withDocs(b, {Empty, Text10, Rtf10}); })->Iterations(3);
+BENCHMARK(BM_ProcessStart)->Apply([](auto *b) { withDocs(b, {Empty, Text10, Rtf10}); }) -> Iterations(3);
 #endif
 
 BENCHMARK(BM_SelectAll)->Apply([](auto *b) { withDocs(b, {Empty, Rtf10}); });

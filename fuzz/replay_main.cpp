@@ -29,8 +29,14 @@ void replay(const std::filesystem::path &file, std::mt19937 &rng)
         const int edits = 1 + static_cast<int>(rng() % 8);
         for (int e = 0; e < edits; ++e) {
             switch (rng() % 4) {
-            case 0: if (!m.empty()) m[rng() % m.size()] = static_cast<uint8_t>(rng()); break;
-            case 1: if (!m.empty()) m.resize(rng() % m.size()); break;
+            case 0:
+                if (!m.empty())
+                    m[rng() % m.size()] = static_cast<uint8_t>(rng());
+                break;
+            case 1:
+                if (!m.empty())
+                    m.resize(rng() % m.size());
+                break;
             case 2: m.insert(m.begin() + (m.empty() ? 0 : rng() % m.size()), static_cast<uint8_t>(rng())); break;
             default:
                 if (m.size() > 2) {

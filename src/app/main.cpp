@@ -1,6 +1,6 @@
 #include "app/tquillora.h"
-#include "platform/desktop/appwindow.h"
 #include "platform/base/clock.h"
+#include "platform/desktop/appwindow.h"
 #include "platform/desktop/dialogservice.h"
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/process.h"
@@ -17,7 +17,7 @@ namespace {
 bool displayAvailable()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
-        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+           || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
 // The one argument may arrive still in double quotes (as a new instance's command line has it).

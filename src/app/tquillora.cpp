@@ -1,16 +1,16 @@
 #include "app/tquillora.h"
 
 #include "app/tver.h"
+#include "platform/base/errors.h"
+#include "platform/base/numbers.h"
+#include "platform/base/textutil.h"
+#include "platform/base/wincolor.h"
 #include "platform/desktop/appwindow.h"
 #include "platform/desktop/dialogservice.h"
-#include "platform/base/errors.h"
 #include "platform/desktop/helpviewer.h"
-#include "platform/base/numbers.h"
+#include "platform/desktop/windowframe.h"
 #include "platform/storage/registry.h"
 #include "platform/text/richedit.h"
-#include "platform/base/textutil.h"
-#include "platform/desktop/windowframe.h"
-#include "platform/base/wincolor.h"
 #include "saver/picturelistseditor.h"
 #include "settings/startupstore.h"
 #include "settings/tbase.h"
@@ -107,7 +107,9 @@ void TQuillora::buildPopupMenu()
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    auto separator = [](QMenu *menu, const char *name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
+    auto separator = [](QMenu *menu, const char *name) {
+        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
     auto submenu = [](QMenu *parent, const char *name, const QString &text) {
         QMenu *menu = parent->addMenu(text);
         menu->setObjectName(QString::fromLatin1(name));
@@ -170,7 +172,8 @@ void TQuillora::connectHandlers()
     // One handler serves a main-menu item and its context-menu twin.
     auto bind = [this](std::initializer_list<QAction *> actions, void (TQuillora::*handler)()) {
         for (QAction *a : actions)
-            connect(a, &QAction::triggered, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+            connect(a, &QAction::triggered, this,
+                    [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
     };
     const PopupItems &p = m_popup;
     bind({ui->New1, p.MenuItem2}, &TQuillora::New1Click);
@@ -195,7 +198,8 @@ void TQuillora::connectHandlers()
     for (size_t i = 0; i < fileItems.size(); ++i) {
         const int entry = static_cast<int>(i) + 1;
         for (QAction *a : {fileItems[i], p.OldName[i]})
-            connect(a, &QAction::triggered, this, [this, entry] { runHandler([this, entry] { OldNameClick(entry); }); });
+            connect(a, &QAction::triggered, this,
+                    [this, entry] { runHandler([this, entry] { OldNameClick(entry); }); });
     }
     for (QMenu *m : {ui->File1, p.MenuItem1})
         connect(m, &QMenu::aboutToShow, this, [this] { runHandler([this] { File1Click(); }); });
@@ -293,8 +297,7 @@ void TQuillora::closeEvent(QCloseEvent *event)
         // The help viewer does not outlive the window it helps with.
         HelpViewer::closeViewer();
         event->accept();
-    }
-    else
+    } else
         event->ignore();
 }
 

@@ -239,7 +239,7 @@ private:
 
     // ---- toolbar (tquillora_toolbar.cpp) ----
     int selectedFontEntry() const;
-    QColor m_lastTextColor = Qt::black;         // where the colour dialog starts
+    QColor m_lastTextColor = Qt::black;                   // where the colour dialog starts
     std::array<int, 3> m_lastSyncedSelection{-1, -1, -1}; // anchor, position, revision last shown
 
     // ---- recent files (tquillora_files.cpp) ----

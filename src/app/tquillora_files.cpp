@@ -1,21 +1,21 @@
 // Documents, the settings file, the startup settings and the recent files of the main window.
 #include "app/tquillora.h"
 
-#include "platform/desktop/appwindow.h"
-#include "platform/desktop/dialogservice.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
+#include "platform/base/textutil.h"
+#include "platform/base/wincolor.h"
+#include "platform/desktop/appwindow.h"
+#include "platform/desktop/dialogservice.h"
 #include "platform/desktop/process.h"
 #include "platform/storage/registry.h"
 #include "platform/text/richedit.h"
-#include "platform/base/textutil.h"
-#include "platform/base/wincolor.h"
 #include "settings/settingsfile.h"
 #include "settings/startupstore.h"
 #include "ui_tquillora.h"
 
-#include <QComboBox>
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace {

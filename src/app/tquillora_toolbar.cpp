@@ -2,24 +2,24 @@
 #include "app/tquillora.h"
 
 #include "document/formatting.h"
+#include "platform/base/numbers.h"
 #include "platform/desktop/appwindow.h"
 #include "platform/desktop/dialogservice.h"
 #include "platform/desktop/fonts.h"
-#include "platform/widgets/numberfield.h"
-#include "platform/base/numbers.h"
 #include "platform/text/richedit.h"
+#include "platform/widgets/numberfield.h"
 #include "platform/widgets/updown.h"
 #include "ui_tquillora.h"
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QToolButton>
@@ -111,7 +111,8 @@ void TQuillora::FillFontList()
     const QString text = FontName->currentText();
     FontName->addItems(formatting::sortedFaceNames(fonts::installedFaceNames()));
     // The opened list is as wide as its longest name: cut in the middle, two faces look alike.
-    FontName->view()->setMinimumWidth(FontName->view()->sizeHintForColumn(0) + FontName->view()->verticalScrollBar()->sizeHint().width());
+    FontName->view()->setMinimumWidth(FontName->view()->sizeHintForColumn(0)
+                                      + FontName->view()->verticalScrollBar()->sizeHint().width());
     FontName->setCurrentIndex(-1);
     FontName->setEditText(text);
 }
@@ -134,23 +135,24 @@ void TQuillora::BoldButtonClick()
 {
     if (SyncingToolbar)
         return;
-    Memo1->setSelStyle(formatting::withStyleMember(Memo1->selAttributes().style, TextAttributes::Bold, BoldButton->isChecked()));
+    Memo1->setSelStyle(formatting::withStyleMember(Memo1->selAttributes().style, TextAttributes::Bold,
+                                                   BoldButton->isChecked()));
 }
 
 void TQuillora::ItalicButtonClick()
 {
     if (SyncingToolbar)
         return;
-    Memo1->setSelStyle(
-        formatting::withStyleMember(Memo1->selAttributes().style, TextAttributes::Italic, ItalicButton->isChecked()));
+    Memo1->setSelStyle(formatting::withStyleMember(Memo1->selAttributes().style, TextAttributes::Italic,
+                                                   ItalicButton->isChecked()));
 }
 
 void TQuillora::UnderlineButtonClick()
 {
     if (SyncingToolbar)
         return;
-    Memo1->setSelStyle(
-        formatting::withStyleMember(Memo1->selAttributes().style, TextAttributes::Underline, UnderlineButton->isChecked()));
+    Memo1->setSelStyle(formatting::withStyleMember(Memo1->selAttributes().style, TextAttributes::Underline,
+                                                   UnderlineButton->isChecked()));
 }
 
 void TQuillora::MColorButtonClickClick()
@@ -171,8 +173,8 @@ void TQuillora::FontSizeChange()
     if (request.kind == formatting::SizeRequest::Kind::Ignore)
         return;
     if (request.kind == formatting::SizeRequest::Kind::OutOfRange) {
-        dialogs().message(this, QStringLiteral("1から1638の間のサイズにしてください."), ApplicationWindow::instance().title(),
-                          MessageButtons::Ok, MessageIcon::None);
+        dialogs().message(this, QStringLiteral("1から1638の間のサイズにしてください."),
+                          ApplicationWindow::instance().title(), MessageButtons::Ok, MessageIcon::None);
         // Runs this handler again at once, which applies the limit; applying it here too changes nothing.
         FontSize->setText(QString::number(request.size));
     }
@@ -215,7 +217,8 @@ void TQuillora::K7Click()
         a.color = chosen->color;
     a.name = chosen->family;
     a.style = (chosen->bold ? TextAttributes::Bold : 0) | (chosen->italic ? TextAttributes::Italic : 0)
-              | (chosen->underline ? TextAttributes::Underline : 0) | (chosen->strikeOut ? TextAttributes::StrikeOut : 0);
+              | (chosen->underline ? TextAttributes::Underline : 0)
+              | (chosen->strikeOut ? TextAttributes::StrikeOut : 0);
     if (chosen->pointSize > 0)
         a.size = chosen->pointSize;
     Memo1->setSelAttributes(a);

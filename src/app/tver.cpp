@@ -1,7 +1,7 @@
 #include "app/tver.h"
 
-#include "platform/widgets/uifont.h"
 #include "platform/desktop/windowframe.h"
+#include "platform/widgets/uifont.h"
 #include "ui_tver.h"
 
 TVer::TVer(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TVer>())

@@ -20,8 +20,9 @@ SizeRequest readSizeBox(const QString &text)
 
 QStringList sortedFaceNames(QStringList reported)
 {
-    std::stable_sort(reported.begin(), reported.end(),
-                     [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(reported.begin(), reported.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
     return reported;
 }
 

@@ -12,8 +12,8 @@ constexpr int kMaxFontSize = 1638;
 
 struct SizeRequest {
     enum class Kind {
-        Ignore,   // no leading number, or 0: the box is left as it is and nothing applied
-        Apply,    // size is in range
+        Ignore,    // no leading number, or 0: the box is left as it is and nothing applied
+        Apply,     // size is in range
         OutOfRange // size is the nearest limit, to be put into the box after the message
     };
     Kind kind = Kind::Ignore;

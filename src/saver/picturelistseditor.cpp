@@ -1,10 +1,10 @@
 #include "saver/picturelistseditor.h"
 
-#include "platform/desktop/dialogservice.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
-#include "settings/documentwindow.h"
+#include "platform/desktop/dialogservice.h"
 #include "platform/widgets/picturebox.h"
+#include "settings/documentwindow.h"
 #include "settings/picturelist.h"
 #include "settings/tfcustmenu.h"
 
@@ -36,7 +36,10 @@ PictureListsEditor::PictureListsEditor(TFCustMenu &dialog)
         m_numbers[i] = tab.ImgNo[i];
         m_images[i]->installEventFilter(this);
         m_panels[i]->installEventFilter(this);
-        const struct { QAction *action; void (PictureListsEditor::*handler)(int); } items[] = {
+        const struct {
+            QAction *action;
+            void (PictureListsEditor::*handler)(int);
+        } items[] = {
             {tab.DataClear[i], &PictureListsEditor::DataClearClick},
             {tab.DataIns[i], &PictureListsEditor::DataInsClick},
             {tab.DataDel[i], &PictureListsEditor::DataDelClick},
@@ -50,7 +53,10 @@ PictureListsEditor::PictureListsEditor(TFCustMenu &dialog)
     m_background = tab.Image5;
     m_moving = tab.Image6;
 
-    const struct { QAbstractButton *button; void (PictureListsEditor::*handler)(); } buttons[] = {
+    const struct {
+        QAbstractButton *button;
+        void (PictureListsEditor::*handler)();
+    } buttons[] = {
         {tab.SpeedButton1, &PictureListsEditor::SpeedButton1Click},
         {tab.SpeedButton2, &PictureListsEditor::SpeedButton2Click},
         {tab.KClear, &PictureListsEditor::KClearClick},

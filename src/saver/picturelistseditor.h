@@ -53,8 +53,8 @@ private:
 
     TFCustMenu &m_dialog;
     DocumentWindow &m_window;
-    PictureList &m_slides;     // W
-    PictureList &m_animation;  // M
+    PictureList &m_slides;    // W
+    PictureList &m_animation; // M
     std::array<PictureBox *, 4> m_images{};
     std::array<QWidget *, 4> m_panels{};
     std::array<QLabel *, 4> m_numbers{};

@@ -1,10 +1,10 @@
 #include "saver/saverpanel.h"
 
 #include "platform/base/clock.h"
-#include "platform/widgets/uifont.h"
 #include "platform/base/wincolor.h"
-#include "saver/marquee.h"
 #include "platform/widgets/picturebox.h"
+#include "platform/widgets/uifont.h"
+#include "saver/marquee.h"
 #include "saver/randomgenerator.h"
 #include "saver/slideschedule.h"
 #include "settings/documentsettings.h"

@@ -60,7 +60,7 @@ bool SaverRules::mottoDue() const
 bool SaverRules::logoDue() const
 {
     return !m_settings.Sraid && !m_settings.Motion && !m_settings.SaverTimeMode && !m_settings.SaverDateMode
-        && !m_settings.SaverWordMode;
+           && !m_settings.SaverWordMode;
 }
 
 bool SaverRules::animationDue() const

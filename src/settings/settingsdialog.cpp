@@ -1,7 +1,7 @@
 #include "settings/settingsdialog.h"
 
-#include "platform/desktop/dialogservice.h"
 #include "platform/base/errors.h"
+#include "platform/desktop/dialogservice.h"
 #include "platform/widgets/uifont.h"
 #include "settings/documentwindow.h"
 #include "settings/formstyle.h"
@@ -12,9 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-SettingsDialog::SettingsDialog(DocumentWindow &window, QWidget *parent) : QDialog(parent), m_window(window)
-{
-}
+SettingsDialog::SettingsDialog(DocumentWindow &window, QWidget *parent) : QDialog(parent), m_window(window) {}
 
 void SettingsDialog::setUpForm(const QSize &clientSize, QPushButton *confirm, QPushButton *cancel, QLabel *maker,
                                QLabel *product, QLabel *version, QGroupBox *firstGroup, QLabel *sample)

@@ -1,9 +1,9 @@
 #include "settings/settingsfile.h"
 
-#include "platform/storage/atomicfile.h"
-#include "platform/encoding/codec.h"
 #include "platform/base/numbers.h"
 #include "platform/base/textutil.h"
+#include "platform/encoding/codec.h"
+#include "platform/storage/atomicfile.h"
 
 #include <QFile>
 
@@ -17,7 +17,8 @@ constexpr int kFixedLines = 26;
 
 // The most a reader can consume: every line at its limit, each character at most 4 bytes of
 // UTF-8, plus CR LF line ends and the byte-order mark. Anything beyond is never looked at.
-constexpr qint64 kReadBudget = (qint64(kFixedLines) * (kMottoLimit + 1) + qint64(kMaxPictureRows) * (kPictureLimit + 1)) * 4
+constexpr qint64 kReadBudget = (qint64(kFixedLines) * (kMottoLimit + 1) + qint64(kMaxPictureRows) * (kPictureLimit + 1))
+                                   * 4
                                + (kFixedLines + kMaxPictureRows) * 2 + 3;
 
 // One value as one line: a closing line feed is the line end itself, other line breaks
@@ -71,7 +72,8 @@ public:
         int weight = 0;
         bool lineFeed = false;
         while (m_pos < n) {
-            const bool pair = m_utf8 && m_data.at(m_pos).isHighSurrogate() && m_pos + 1 < n && m_data.at(m_pos + 1).isLowSurrogate();
+            const bool pair = m_utf8 && m_data.at(m_pos).isHighSurrogate() && m_pos + 1 < n
+                              && m_data.at(m_pos + 1).isLowSurrogate();
             const qsizetype len = pair ? 2 : 1;
             const int w = m_utf8 ? codec::cp932Length(m_data.mid(m_pos, len)) : 1;
             if (weight + w > maxBytes && m_pos > start)
@@ -95,10 +97,7 @@ public:
     }
 
 private:
-    QString decode(const QString &units) const
-    {
-        return m_utf8 ? units : codec::fromCp932(units.toLatin1());
-    }
+    QString decode(const QString &units) const { return m_utf8 ? units : codec::fromCp932(units.toLatin1()); }
 
     QString m_data;
     qsizetype m_pos = 0;
@@ -116,13 +115,31 @@ QString settingsFileNameFor(const QString &documentPath)
 
 QByteArray composeSettingsFile(const DocumentSettings &s, const WindowBounds &bounds)
 {
-    const QStringList fixed{
-        QString::number(bounds.width), QString::number(bounds.height), QString::number(bounds.left),
-        QString::number(bounds.top), s.CurBackColor, flag(s.FileMenuOn), flag(s.WindowWaku), s.SaverTime,
-        flag(s.SaverTimeMode), s.SaverTimeFont, QStringLiteral("101"), flag(s.SaverDateMode), s.SaverDateFont,
-        QStringLiteral("102"), flag(s.SaverWordMode), s.SaverWordFont, s.SaverWord, QStringLiteral("103"),
-        flag(s.SaverOnOff), flag(s.Motion), flag(s.Sraid), s.TTiming, flag(s.ToolBar3), flag(s.TaskBar1),
-        flag(s.TextRiturn)};
+    const QStringList fixed{QString::number(bounds.width),
+                            QString::number(bounds.height),
+                            QString::number(bounds.left),
+                            QString::number(bounds.top),
+                            s.CurBackColor,
+                            flag(s.FileMenuOn),
+                            flag(s.WindowWaku),
+                            s.SaverTime,
+                            flag(s.SaverTimeMode),
+                            s.SaverTimeFont,
+                            QStringLiteral("101"),
+                            flag(s.SaverDateMode),
+                            s.SaverDateFont,
+                            QStringLiteral("102"),
+                            flag(s.SaverWordMode),
+                            s.SaverWordFont,
+                            s.SaverWord,
+                            QStringLiteral("103"),
+                            flag(s.SaverOnOff),
+                            flag(s.Motion),
+                            flag(s.Sraid),
+                            s.TTiming,
+                            flag(s.ToolBar3),
+                            flag(s.TaskBar1),
+                            flag(s.TextRiturn)};
 
     int count = 0;
     if (s.Sraid)

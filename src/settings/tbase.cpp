@@ -1,13 +1,13 @@
 #include "settings/tbase.h"
 
+#include "platform/base/errors.h"
+#include "platform/base/numbers.h"
+#include "platform/base/wincolor.h"
 #include "platform/desktop/appwindow.h"
 #include "platform/desktop/dialogservice.h"
-#include "platform/base/errors.h"
 #include "platform/desktop/fonts.h"
 #include "platform/widgets/numberfield.h"
-#include "platform/base/numbers.h"
 #include "platform/widgets/uifont.h"
-#include "platform/base/wincolor.h"
 #include "settings/documentwindow.h"
 #include "settings/formstyle.h"
 #include "ui_tbase.h"
@@ -26,7 +26,8 @@ TBase::TBase(DocumentWindow &window, ValueWriter writeValue, QWidget *parent)
     : SettingsDialog(window, parent), ui(std::make_unique<Ui::TBase>()), m_writeValue(std::move(writeValue))
 {
     ui->setupUi(this);
-    setUpForm(QSize(305, 211), ui->OkButton, ui->Button1, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1, ui->FontSample);
+    setUpForm(QSize(305, 211), ui->OkButton, ui->Button1, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1,
+              ui->FontSample);
     setTextColor(Qt::black);
 
     // A combo box of the platform neither completes typed names nor adds them to its list.
@@ -58,8 +59,9 @@ void TBase::FormCreate()
 {
     QStringList faces = fonts::installedFaceNames();
     // The list is sorted after filling, as a sorted list box orders its items.
-    std::stable_sort(faces.begin(), faces.end(),
-                     [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(faces.begin(), faces.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
     ui->FontName->addItems(faces);
     m_selectedFace = -1;
 }
@@ -90,8 +92,8 @@ void TBase::FontSizeChange()
     if (n == 0)
         return;
     if (n < 1 || n > 1638) {
-        documentWindow().dialogService().message(this, kSizeMessage, ApplicationWindow::instance().title(), MessageButtons::Ok,
-                                         MessageIcon::Information);
+        documentWindow().dialogService().message(this, kSizeMessage, ApplicationWindow::instance().title(),
+                                                 MessageButtons::Ok, MessageIcon::Information);
         ui->FontSize->setText(n < 1 ? QStringLiteral("1") : QStringLiteral("1638")); // runs FontSizeChange again
     }
     QFont font = ui->FontSample->font();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QColor>
 #include "settings/settingsdialog.h"
+#include <QColor>
 
 #include <functional>
 #include <memory>

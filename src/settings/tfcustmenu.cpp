@@ -1,15 +1,15 @@
 #include "settings/tfcustmenu.h"
 
-#include "platform/desktop/dialogservice.h"
 #include "platform/base/errors.h"
-#include "platform/widgets/numberfield.h"
 #include "platform/base/numbers.h"
+#include "platform/base/wincolor.h"
+#include "platform/desktop/dialogservice.h"
+#include "platform/widgets/numberfield.h"
+#include "platform/widgets/picturebox.h"
 #include "platform/widgets/uifont.h"
 #include "platform/widgets/updown.h"
-#include "platform/base/wincolor.h"
 #include "settings/documentwindow.h"
 #include "settings/formstyle.h"
-#include "platform/widgets/picturebox.h"
 #include "ui_tfcustmenu.h"
 
 #include <QKeyEvent>
@@ -42,9 +42,14 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
     : SettingsDialog(window, parent), ui(std::make_unique<Ui::TFCustMenu>()), m_loadPicture(std::move(loadPicture))
 {
     ui->setupUi(this);
-    setUpForm(QSize(368, 318), ui->OkButton, ui->Button1, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1, ui->FontSample);
+    setUpForm(QSize(368, 318), ui->OkButton, ui->Button1, ui->Label1, ui->Label2, ui->Label3, ui->GroupBox1,
+              ui->FontSample);
 
-    const struct { UpDown *upDown; QLineEdit *edit; int position; } upDowns[] = {
+    const struct {
+        UpDown *upDown;
+        QLineEdit *edit;
+        int position;
+    } upDowns[] = {
         {ui->UpDown2, ui->SaverStart, 1}, {ui->UpDown3, ui->TimeFont, 10}, {ui->UpDown4, ui->DateFont, 10},
         {ui->UpDown5, ui->WordFont, 10},  {ui->UpDown1, ui->Timing, 10},
     };
@@ -61,10 +66,22 @@ TFCustMenu::TFCustMenu(DocumentWindow &window, PictureLoader loadPicture, QWidge
         page->installEventFilter(this);
     buildPictureTab();
 
-    connect(ui->SaverOff, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SaverOffClick(); }); });
-    connect(ui->SaverOn, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SaverOnClick(); }); });
-    connect(ui->Sraid, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { SraidClick(); }); });
-    connect(ui->Motion, &QRadioButton::toggled, this, [this](bool on) { if (on) runHandler([this] { MotionClick(); }); });
+    connect(ui->SaverOff, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            runHandler([this] { SaverOffClick(); });
+    });
+    connect(ui->SaverOn, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            runHandler([this] { SaverOnClick(); });
+    });
+    connect(ui->Sraid, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            runHandler([this] { SraidClick(); });
+    });
+    connect(ui->Motion, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            runHandler([this] { MotionClick(); });
+    });
     connect(ui->BackColor, &QPushButton::clicked, this, [this] { runHandler([this] { BackColorClick(); }); });
     keepTabStopOnChosen({ui->SaverOff, ui->SaverOn, ui->Sraid, ui->Motion});
 
@@ -123,7 +140,8 @@ void TFCustMenu::FormCreate()
     ui->Label5->setText(kChooseGraphicHint);
     setBackColor(fromWinColor(numbers::leadingNumber(doc.CurBackColor)));
     QPalette sample = ui->FontSample->palette();
-    sample.setColor(QPalette::WindowText, fromWinColor(numbers::leadingNumber(documentWindow().startupSettings().IniFontColor)));
+    sample.setColor(QPalette::WindowText,
+                    fromWinColor(numbers::leadingNumber(documentWindow().startupSettings().IniFontColor)));
     ui->FontSample->setPalette(sample);
 
     // Choosing a button runs its handler as a click does; the last flag that is on wins.

@@ -51,9 +51,9 @@ public:
 
     // The picture tab's controls, for the commands that attach to them; slot k is index k - 1.
     struct PictureTab {
-        std::array<PictureBox *, 4> Image{};  // Image1..Image4
-        std::array<QFrame *, 4> Panel{};      // Panel1..Panel4
-        std::array<QLabel *, 4> ImgNo{};      // ImgNo1..ImgNo4
+        std::array<PictureBox *, 4> Image{}; // Image1..Image4
+        std::array<QFrame *, 4> Panel{};     // Panel1..Panel4
+        std::array<QLabel *, 4> ImgNo{};     // ImgNo1..ImgNo4
         // The items of slot k's context menu PopupMenuk.
         std::array<QAction *, 4> DataClear{}; // DataClear1..DataClear4
         std::array<QAction *, 4> DataIns{};   // DataIns1..DataIns4

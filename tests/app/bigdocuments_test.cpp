@@ -26,7 +26,9 @@ TEST_F(BigDocuments, AFiveMegabyteParagraphTakesKeysAndIsSavedUnchanged)
         bool plainText;
     };
     const Case cases[] = {
-        {"blob.rtf", "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic;}}\\pard\\f0\\fs20 " + body + "\\par\r\n}",
+        {"blob.rtf",
+         "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic;}}\\pard\\f0\\fs20 " + body
+             + "\\par\r\n}",
          false},
         {"blob.txt", body, true},
     };
@@ -85,7 +87,11 @@ TEST_F(BigDocuments, TheEndShownWhileTheLayoutRunsIsWhatIsThere)
     QWidget *view = w.Memo1->viewport();
     auto shownAndFresh = [&] {
         const QRect place(view->mapTo(&w, QPoint(0, 0)), view->size());
-        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(place);
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(w.winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32)
+                                 .copy(place);
         const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         return std::pair(shown, fresh);
     };

@@ -12,9 +12,9 @@
 #include "support/testdata.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
-#include <QDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -57,10 +57,15 @@ TEST_F(Documents, SaveOfAnUntitledDocumentWithSaveAsCancelled)
 
 TEST_F(Documents, SaveAsTypeAndEndingDecideTheFormat)
 {
-    struct Case { const char16_t *typed; int type; const char16_t *file; bool plain; };
+    struct Case {
+        const char16_t *typed;
+        int type;
+        const char16_t *file;
+        bool plain;
+    };
     const Case cases[] = {
-        {u"a.txt", 1, u"a.txt", true},   {u"b.rtf", 2, u"b.rtf", true}, {u"c", 1, u"c.rtf", false},
-        {u"d", 2, u"d.txt", true},       {u"E.RTF", 1, u"E.RTF", false}, {u"f.doc", 1, u"f.doc", true},
+        {u"a.txt", 1, u"a.txt", true}, {u"b.rtf", 2, u"b.rtf", true},  {u"c", 1, u"c.rtf", false},
+        {u"d", 2, u"d.txt", true},     {u"E.RTF", 1, u"E.RTF", false}, {u"f.doc", 1, u"f.doc", true},
     };
     for (const Case &c : cases) {
         TQuillora &w = createWindow();
@@ -161,7 +166,8 @@ TEST_F(Documents, FullDiskIsNamedAndKeepsTheOldFileTheFlagAndTheTitle)
     EXPECT_TRUE(w.Memo1->modified());
     EXPECT_EQ(readFileBytes(path), QByteArray("{\\rtf1\\ansi old}"));
     EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("doc.qls"))));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("~quillora-")), QStringList());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("~quillora-")),
+              QStringList());
     EXPECT_TRUE(w.Timer1->isActive());
 }
 

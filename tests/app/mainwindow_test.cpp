@@ -9,9 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -62,14 +62,31 @@ TEST_F(MainWindow, StartsUntitledWithTheDefaultRecord)
 TEST_F(MainWindow, MenusCarryTheirCaptionsShortcutsAndInitialState)
 {
     TQuillora &w = createWindow();
-    struct Item { const char *name; const char16_t *caption; const char *shortcut; };
+    struct Item {
+        const char *name;
+        const char16_t *caption;
+        const char *shortcut;
+    };
     const Item items[] = {
-        {"New1", u"新規作成(&N)", "Ctrl+N"}, {"Open1", u"開く(&O)...", "Ctrl+O"}, {"Save1", u"上書き保存(&S)", "Ctrl+S"},
-        {"SaveAs1", u"名前をつけて保存(&A)...", ""}, {"Exit1", u"終了(&X)", ""}, {"Undo1", u"元に戻す(&U)", "Ctrl+Z"},
-        {"Cut1", u"切り取り(&T)", "Ctrl+X"}, {"Copy1", u"ｺﾋﾟｰ(&C)", "Ctrl+C"}, {"Paste1", u"貼り付け(&P)", "Ctrl+V"},
-        {"K7", u"文字ﾌｫﾝﾄ", ""}, {"K2", u"初期環境設定", ""}, {"K3", u"文書設定", ""}, {"K6", u"ヘルプ", ""},
-        {"About1", u"ﾊﾞｰｼﾞｮﾝ情報", ""}, {"MenuItem3", u"開く", ""}, {"OldName11", u"なし", ""},
-        {"MenuItem7", u"名前を付けて保存", ""}, {"K9", u"文字フォント", ""}, {"Exit2", u"終了（&X）", ""},
+        {"New1", u"新規作成(&N)", "Ctrl+N"},
+        {"Open1", u"開く(&O)...", "Ctrl+O"},
+        {"Save1", u"上書き保存(&S)", "Ctrl+S"},
+        {"SaveAs1", u"名前をつけて保存(&A)...", ""},
+        {"Exit1", u"終了(&X)", ""},
+        {"Undo1", u"元に戻す(&U)", "Ctrl+Z"},
+        {"Cut1", u"切り取り(&T)", "Ctrl+X"},
+        {"Copy1", u"ｺﾋﾟｰ(&C)", "Ctrl+C"},
+        {"Paste1", u"貼り付け(&P)", "Ctrl+V"},
+        {"K7", u"文字ﾌｫﾝﾄ", ""},
+        {"K2", u"初期環境設定", ""},
+        {"K3", u"文書設定", ""},
+        {"K6", u"ヘルプ", ""},
+        {"About1", u"ﾊﾞｰｼﾞｮﾝ情報", ""},
+        {"MenuItem3", u"開く", ""},
+        {"OldName11", u"なし", ""},
+        {"MenuItem7", u"名前を付けて保存", ""},
+        {"K9", u"文字フォント", ""},
+        {"Exit2", u"終了（&X）", ""},
     };
     for (const Item &item : items) {
         QAction *a = w.action(QString::fromLatin1(item.name));
@@ -96,7 +113,11 @@ TEST_F(MainWindow, TogglesKeepFlagTicksAndWindowInStep)
 {
     TQuillora &w = createWindow();
     w.show();
-    struct Toggle { void (TQuillora::*run)(); bool DocumentSettings::*flag; const char *main, *context; };
+    struct Toggle {
+        void (TQuillora::*run)();
+        bool DocumentSettings::*flag;
+        const char *main, *context;
+    };
     const Toggle toggles[] = {
         {&TQuillora::CustMenu1Click, &DocumentSettings::FileMenuOn, "CustMenu1", "CustMenu"},
         {&TQuillora::ToolBar1Click, &DocumentSettings::ToolBar3, "ToolBar1", "ToolBar2"},

@@ -11,13 +11,13 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QMouseEvent>
-#include <QWindow>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <vector>
@@ -44,7 +44,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->globalPosition().toPoint() == m_global)
+        if (event->type() == QEvent::MouseMove
+            && static_cast<QMouseEvent *>(event)->globalPosition().toPoint() == m_global)
             arrived = true;
         return QObject::eventFilter(watched, event);
     }
@@ -159,7 +160,8 @@ TEST_F(Saver, EveryKeyIncludingALoneModifierIsActivity)
 {
     TQuillora &w = start();
     w.Settings.SaverOnOff = true;
-    for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_F5, Qt::Key_Left, Qt::Key_Escape}) {
+    for (Qt::Key key :
+         {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_F5, Qt::Key_Left, Qt::Key_Escape}) {
         w.Saver.IdleCount = 100;
         w.Saver.SlideTick = 3;
         w.ShadowMemo->show();
@@ -182,8 +184,11 @@ TEST_F(Saver, MovementOverThePanelOrItsTwoPicturesEndsTheSaverButNotOverTheOther
     w.Settings.SaverOnOff = true;
     ASSERT_EQ(tickUntilShown(w, 100), 61);
     SaverPanel &panel = *w.saverPanel();
-    struct Case { QWidget *part; bool ends; };
-    std::vector<Case> cases = {{panel.Vtime, false}, {panel.Vday, false}, {panel.Vmessage, false},
+    struct Case {
+        QWidget *part;
+        bool ends;
+    };
+    std::vector<Case> cases = {{panel.Vtime, false}, {panel.Vday, false},  {panel.Vmessage, false},
                                {panel.img(1), true}, {panel.img(2), true}, {w.ShadowMemo, true}};
     for (int k = 3; k <= 7; ++k)
         cases.push_back({panel.img(k), false});
@@ -202,7 +207,8 @@ TEST_F(Saver, MovementOverThePanelOrItsTwoPicturesEndsTheSaverButNotOverTheOther
             c.part->raise();
             at = c.part->geometry().center();
         }
-        ASSERT_EQ(w.ShadowMemo->childAt(at), c.part == w.ShadowMemo ? nullptr : c.part) << c.part->objectName().toStdString();
+        ASSERT_EQ(w.ShadowMemo->childAt(at), c.part == w.ShadowMemo ? nullptr : c.part)
+            << c.part->objectName().toStdString();
         for (Qt::MouseButtons held : {Qt::MouseButtons(), Qt::MouseButtons(Qt::LeftButton)}) {
             w.ShadowMemo->show();
             w.Saver.IdleCount = 100;
@@ -430,7 +436,10 @@ TEST_F(Saver, WithoutAWiredLoaderPicturesFailQuietly)
 
 TEST_F(Saver, FirstAnimationTickAfterStartUpMovesByTheGeneratorsFirstDraws)
 {
-    struct Case { int second; QPoint step; };
+    struct Case {
+        int second;
+        QPoint step;
+    };
     for (const Case &c : {Case{7, QPoint(9, -3)}, Case{0, QPoint(-10, -10)}}) {
         TQuillora &w = start();
         RandomGenerator::process() = RandomGenerator(); // as a process starts
@@ -486,15 +495,19 @@ TEST_F(Saver, EachKindOfInputMethodKeyIsActivityAndNothingElseIs)
     } cases[] = {
         {"a composition begun", [&w] { inputmethod::compose(w.Memo1, QStringLiteral("k")); }, true},
         {"a composition changed", [&w] { inputmethod::compose(w.Memo1, QStringLiteral("か")); }, true},
-        {"the same composition, its segment moved", [&w] { inputmethod::compose(w.Memo1, QStringLiteral("か")); }, true},
+        {"the same composition, its segment moved", [&w] { inputmethod::compose(w.Memo1, QStringLiteral("か")); },
+         true},
         {"a composition cancelled", [&w] { inputmethod::compose(w.Memo1, QString()); }, true},
-        {"an empty update with nothing composed (a focus change)", [&w] { inputmethod::compose(w.Memo1, QString()); }, false},
+        {"an empty update with nothing composed (a focus change)", [&w] { inputmethod::compose(w.Memo1, QString()); },
+         false},
         {"a commit", [&w] { inputmethod::commit(w.Memo1, QStringLiteral("日")); }, true},
-        {"a replacement of text around the caret", [&w] {
+        {"a replacement of text around the caret",
+         [&w] {
              QInputMethodEvent event;
              event.setCommitString(QString(), -1, 1);
              QCoreApplication::sendEvent(w.Memo1, &event);
-         }, true},
+         },
+         true},
     };
     for (const Case &c : cases) {
         w.Saver.IdleCount = 100;

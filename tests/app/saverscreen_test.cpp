@@ -70,10 +70,7 @@ protected:
         return w;
     }
 
-    QRect inWindow(TQuillora &w, QWidget *part) const
-    {
-        return QRect(part->mapTo(&w, QPoint(0, 0)), part->size());
-    }
+    QRect inWindow(TQuillora &w, QWidget *part) const { return QRect(part->mapTo(&w, QPoint(0, 0)), part->size()); }
 };
 
 } // namespace

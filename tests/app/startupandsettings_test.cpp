@@ -12,9 +12,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 
 using Startup = MainWindowFixture;
@@ -90,14 +90,14 @@ TEST_F(Startup, SettingsFileIsAppliedToTheWindow)
     TQuillora &w = createWindow();
     QByteArray qls = readFileBytes(testDataPath(QStringLiteral("settings/default.qls")));
     QList<QByteArray> lines = qls.split('\n');
-    lines[0] = "500\r";       // width
-    lines[2] = "30\r";        // left
-    lines[4] = "255\r";       // background red
-    lines[5] = "0\r";         // menu bar hidden
-    lines[20] = "1\r";        // slide mode
-    lines[22] = "0\r";        // toolbar hidden
-    lines[23] = "0\r";        // taskbar button hidden at the next apply
-    lines[24] = "0\r";        // no word wrap
+    lines[0] = "500\r"; // width
+    lines[2] = "30\r";  // left
+    lines[4] = "255\r"; // background red
+    lines[5] = "0\r";   // menu bar hidden
+    lines[20] = "1\r";  // slide mode
+    lines[22] = "0\r";  // toolbar hidden
+    lines[23] = "0\r";  // taskbar button hidden at the next apply
+    lines[24] = "0\r";  // no word wrap
     writeFileBytes(tempPath(QStringLiteral("doc.qls")), lines.join('\n'));
     w.CurFileName = tempPath(QStringLiteral("doc.rtf"));
     w.ReadSettingsFile();
@@ -143,8 +143,8 @@ TEST_F(Startup, RecentFilesMenusFollowTheSharedList)
     EXPECT_EQ(w.action(QStringLiteral("OldName2"))->text(), QStringLiteral("/tmp/A&&B.rtf"));
     EXPECT_TRUE(w.action(QStringLiteral("OldName21"))->isVisible());
     EXPECT_FALSE(w.action(QStringLiteral("OldName3"))->isVisible());
-    EXPECT_EQ(RegistryStore(registryPath()).readString(QStringLiteral("Software\\pimko\\Quillora\\histry"),
-                                                        QStringLiteral("File_2")),
+    EXPECT_EQ(RegistryStore(registryPath())
+                  .readString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QStringLiteral("File_2")),
               QStringLiteral("/tmp/A&B.rtf"));
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/tquillora.h"
 #include "document/formatting.h"
-#include "platform/desktop/appwindow.h"
 #include "platform/base/errors.h"
+#include "platform/desktop/appwindow.h"
 #include "platform/desktop/fonts.h"
 #include "platform/text/richedit.h"
 #include "platform/widgets/updown.h"
@@ -14,11 +14,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QImage>
 #include <QFrame>
+#include <QImage>
 #include <QLineEdit>
-#include <QTest>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -109,9 +109,12 @@ TEST_F(Toolbar, ControlsSitAtTheirPlacesWithTheirHints)
         QRect geometry;
         const char16_t *hint;
     } controls[] = {
-        {w.FontName, {3, 5, 129, 20}, u"フォント変更"},     {w.FontSize, {134, 5, 33, 20}, u"ﾌｫﾝﾄｻｲｽﾞ変更"},
-        {w.UpDown1, {167, 5, 9, 20}, u""},                  {w.BoldButton, {180, 2, 25, 25}, u"太字"},
-        {w.ItalicButton, {207, 2, 25, 25}, u"斜体"},        {w.UnderlineButton, {234, 2, 25, 25}, u"下線"},
+        {w.FontName, {3, 5, 129, 20}, u"フォント変更"},
+        {w.FontSize, {134, 5, 33, 20}, u"ﾌｫﾝﾄｻｲｽﾞ変更"},
+        {w.UpDown1, {167, 5, 9, 20}, u""},
+        {w.BoldButton, {180, 2, 25, 25}, u"太字"},
+        {w.ItalicButton, {207, 2, 25, 25}, u"斜体"},
+        {w.UnderlineButton, {234, 2, 25, 25}, u"下線"},
         {w.MColorButtonClick, {261, 2, 25, 25}, u"文字色"},
     };
     for (const Control &c : controls) {
@@ -206,7 +209,7 @@ TEST_F(Toolbar, CaretMovesShowTheFormatThereWithoutChangingTheDocument)
         Qt::Key key;
         bool bold;
         const char *size;
-    } steps[] = {{Qt::Key_Left, true, "20"}, {Qt::Key_Left, true, "20"},  {Qt::Key_Left, true, "20"},
+    } steps[] = {{Qt::Key_Left, true, "20"},  {Qt::Key_Left, true, "20"},  {Qt::Key_Left, true, "20"},
                  {Qt::Key_Left, false, "10"}, {Qt::Key_Right, true, "20"}, {Qt::Key_Home, false, "10"},
                  {Qt::Key_End, true, "20"}};
     for (const Step &s : steps) {
@@ -551,7 +554,8 @@ TEST_F(Toolbar, AFailureWhileFollowingTheSelectionStillReleasesTheGuard)
     TQuillora &w = open();
     QTest::keyClicks(w.Memo1, QStringLiteral("abc"));
     // A step that fails: showing the size raises an error.
-    const auto failing = QObject::connect(w.FontSize, &QLineEdit::textChanged, [] { throw AppError(QStringLiteral("broken")); });
+    const auto failing = QObject::connect(w.FontSize, &QLineEdit::textChanged,
+                                          [] { throw AppError(QStringLiteral("broken")); });
     w.Memo1->setSelSize(33);
     EXPECT_FALSE(w.runHandler([&w] { w.Memo1SelectionChange(); }));
     EXPECT_FALSE(w.SyncingToolbar);
@@ -630,7 +634,8 @@ TEST_F(Toolbar, AnEmptyLineKeepsTheFormatOnScreenAndOnDisk)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray rtf = saved.readAll();
     // One font change at the start and none after: every paragraph is in IPAGothic 12.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("def\\\\par\\s*\\\\par\\s*ghi")).match(QString::fromLatin1(rtf)).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("def\\\\par\\s*\\\\par\\s*ghi")).match(QString::fromLatin1(rtf)).hasMatch())
         << rtf.constData();
     EXPECT_EQ(rtf.indexOf("\\f", rtf.indexOf("abc")), -1) << rtf.constData();
 }
@@ -646,9 +651,11 @@ TEST_F(Toolbar, TheToolbarShowsWhatTypingTakesAfterAFormatIsChosenWithNothingSel
     const QString face = QStringLiteral("IPAMincho");
     const Case cases[] = {
         {"bold", [](TQuillora &w) { QTest::mouseClick(w.BoldButton, Qt::LeftButton); },
-         [](TQuillora &w) { return w.BoldButton->isChecked(); }, [](const TextAttributes &a) { return a.style == Bold; }},
+         [](TQuillora &w) { return w.BoldButton->isChecked(); },
+         [](const TextAttributes &a) { return a.style == Bold; }},
         {"italic", [](TQuillora &w) { QTest::mouseClick(w.ItalicButton, Qt::LeftButton); },
-         [](TQuillora &w) { return w.ItalicButton->isChecked(); }, [](const TextAttributes &a) { return a.style == Italic; }},
+         [](TQuillora &w) { return w.ItalicButton->isChecked(); },
+         [](const TextAttributes &a) { return a.style == Italic; }},
         {"underline", [](TQuillora &w) { QTest::mouseClick(w.UnderlineButton, Qt::LeftButton); },
          [](TQuillora &w) { return w.UnderlineButton->isChecked(); },
          [](const TextAttributes &a) { return a.style == Underline; }},
@@ -685,10 +692,12 @@ TEST_F(Toolbar, TheToolbarShowsWhatTypingTakesAfterAFormatIsChosenWithNothingSel
                 }
             };
             type(QStringLiteral("か"));
-            EXPECT_TRUE(c.toolbarShowsIt(w)) << c.name << " after the first character, input method " << throughInputMethod;
+            EXPECT_TRUE(c.toolbarShowsIt(w))
+                << c.name << " after the first character, input method " << throughInputMethod;
             EXPECT_TRUE(c.textHasIt(charAt(2))) << c.name;
             type(QStringLiteral("き"));
-            EXPECT_TRUE(c.toolbarShowsIt(w)) << c.name << " after the second character, input method " << throughInputMethod;
+            EXPECT_TRUE(c.toolbarShowsIt(w))
+                << c.name << " after the second character, input method " << throughInputMethod;
             EXPECT_TRUE(c.textHasIt(charAt(3))) << c.name;
             QTest::keyClick(w.Memo1, Qt::Key_Left);
             EXPECT_TRUE(c.toolbarShowsIt(w)) << c.name << " after a caret move";

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
 
@@ -112,8 +112,9 @@ protected:
     {
         const unsigned long window = session().findWindow(title, kLong);
         EXPECT_NE(window, 0ul) << "no window titled " << title.toStdString() << ": "
-                               << (m_editors.empty() ? std::string()
-                                                     : QString::fromUtf8(m_editors.back()->readAllStandardError()).toStdString());
+                               << (m_editors.empty()
+                                       ? std::string()
+                                       : QString::fromUtf8(m_editors.back()->readAllStandardError()).toStdString());
         return window;
     }
 
@@ -133,7 +134,8 @@ protected:
     void keys(const QStringList &names)
     {
         for (const QString &name : names) {
-            const auto r = session().run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+            const auto r = session().run(QStringLiteral("xdotool"),
+                                         {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
             // No pause between keys: the X server hands them to the editor in order, behind the
             // focus changes before them. A key that maps a window is followed by a wait for it.
             ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -142,12 +144,14 @@ protected:
 
     void type(const QString &text)
     {
-        session().run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
+        session().run(QStringLiteral("xdotool"),
+                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
     }
 
     void activate(unsigned long window)
     {
-        session().run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+        session().run(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
         // Keys sent from now on reach the editor after its focus event.
         EXPECT_TRUE(DesktopSession::waitFor([&] { return activeWindow() == window; }, kLong))
             << "window " << window << " did not become active";
@@ -197,7 +201,9 @@ protected:
 
     bool skipsTaskbar(unsigned long window)
     {
-        return session().property(window, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR"));
+        return session()
+            .property(window, QStringLiteral("_NET_WM_STATE"))
+            .contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR"));
     }
 
     std::unique_ptr<DesktopSession> m_session;
@@ -218,8 +224,8 @@ TEST_F(EditorOnDesktop, NewEditorComesUpAtTheStartPlaceByItsOuterFrame)
 TEST_F(EditorOnDesktop, OpeningAndClosingEightTimesLeavesTheBoundsAlone)
 {
     const QByteArray bounds[4] = {"300", "200", "150", "140"};
-    const QString path =
-        writeDocument(QStringLiteral("cycle"), settingsFile({{1, bounds[0]}, {2, bounds[1]}, {3, bounds[2]}, {4, bounds[3]}}));
+    const QString path = writeDocument(QStringLiteral("cycle"),
+                                       settingsFile({{1, bounds[0]}, {2, bounds[1]}, {3, bounds[2]}, {4, bounds[3]}}));
     const QString qls = doc(QStringLiteral("cycle.qls"));
     for (int cycle = 1; cycle <= 8; ++cycle) {
         QProcess *editor = startEditor({path});
@@ -238,8 +244,8 @@ TEST_F(EditorOnDesktop, OpeningAndClosingEightTimesLeavesTheBoundsAlone)
 TEST_F(EditorOnDesktop, BoundsBeyondTheScreenAreLimitedToIt)
 {
     // As big as the lines hold: the window takes the screen at most, and that is what is saved.
-    const QString path = writeDocument(QStringLiteral("huge"), settingsFile({{1, "43543543"}, {2, "43543543"},
-                                                                             {3, "43543543"}, {4, "43543543"}}));
+    const QString path = writeDocument(
+        QStringLiteral("huge"), settingsFile({{1, "43543543"}, {2, "43543543"}, {3, "43543543"}, {4, "43543543"}}));
     QProcess *editor = startEditor({path});
     const unsigned long window = editorWindow(QStringLiteral("huge.rtf"));
     ASSERT_NE(window, 0ul);
@@ -275,7 +281,8 @@ TEST_F(EditorOnDesktop, NoTaskbarButtonFromTheStartAndAfterTheFrameToggle)
     EXPECT_GT(session().geometry(window).top, 0) << "the frame did not come back";
     EXPECT_TRUE(DesktopSession::waitFor([&] { return skipsTaskbar(window); }, kLong));
     EXPECT_EQ(waitForOuter(window, start), start) << "with its frame again";
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return activeWindow() == window; }, kLong)) << "the keyboard went elsewhere";
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return activeWindow() == window; }, kLong))
+        << "the keyboard went elsewhere";
 
     type(QStringLiteral("xyz"));
     keys({QStringLiteral("ctrl+s")});
@@ -300,8 +307,8 @@ TEST_F(EditorOnDesktop, AboutBoxIsADialogFrameCentredOnTheScreen)
     DesktopSession::Geometry g;
     auto placed = [&] {
         g = session().geometry(box);
-        return g.width == 280 && g.outerHeight() == 165 && g.top > 0
-            && std::abs(outerOf(g).center().x() - 512) <= 1 && std::abs(outerOf(g).center().y() - 384) <= 1;
+        return g.width == 280 && g.outerHeight() == 165 && g.top > 0 && std::abs(outerOf(g).center().x() - 512) <= 1
+               && std::abs(outerOf(g).center().y() - 384) <= 1;
     };
     DesktopSession::waitFor(placed, kLong);
     EXPECT_TRUE(placed()) << "client width " << g.width << ", outer " << describe(outerOf(g)).toStdString();
@@ -343,8 +350,8 @@ TEST_F(EditorOnDesktop, ComingBackFromAnotherApplicationLeavesTheFocusWhereItWas
     keys({QStringLiteral("ctrl+a")}); // the whole text selected in the editor
     // Into the size box (below the menu bar, left 134..167 of the toolbar), its text selected.
     const DesktopSession::Geometry g = session().geometry(window);
-    session().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x + 150), QString::number(g.y + 37),
-                                              QStringLiteral("click"), QStringLiteral("1")});
+    session().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(g.x + 150),
+                                              QString::number(g.y + 37), QStringLiteral("click"), QStringLiteral("1")});
     keys({QStringLiteral("ctrl+a")});
 
     QProcess *other = session().start(QStringLiteral("xmessage"), {QStringLiteral("another application")});
@@ -388,13 +395,16 @@ TEST_F(EditorWithoutWindowManager, OuterIsClientAndTheKeyboardFollowsTheFrameTog
     const QRect start(67, 113, 435, 300);
     EXPECT_EQ(waitForOuter(window, start), start);
     session().run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return focusedWindow() == window; }, kLong)) << "the window did not take the focus";
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return focusedWindow() == window; }, kLong))
+        << "the window did not take the focus";
     const QString framed = session().property(window, QStringLiteral("_MOTIF_WM_HINTS"));
     toggleFrameByMenu();
     // The new hints are set while the window is unmapped, which takes the focus from it: the
     // focus on it after them is the editor's own doing.
     EXPECT_TRUE(DesktopSession::waitFor(
-        [&] { return session().property(window, QStringLiteral("_MOTIF_WM_HINTS")) != framed && focusedWindow() == window; },
+        [&] {
+            return session().property(window, QStringLiteral("_MOTIF_WM_HINTS")) != framed && focusedWindow() == window;
+        },
         kLong))
         << "no keyboard after the frame toggle: " << framed.toStdString();
     EXPECT_EQ(waitForOuter(window, start), start);
@@ -415,8 +425,9 @@ QProcess *startWeston(DesktopSession &session, const QString &socket)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
         return nullptr;
-    QProcess *weston = session.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"),
-                                                               QStringLiteral("--socket=") + socket, QStringLiteral("--idle-time=0")});
+    QProcess *weston = session.start(QStringLiteral("weston"),
+                                     {QStringLiteral("--backend=headless-backend.so"),
+                                      QStringLiteral("--socket=") + socket, QStringLiteral("--idle-time=0")});
     const QString path = session.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + u'/' + socket;
     DesktopSession::waitFor([&] { return QFileInfo::exists(path) || weston->state() == QProcess::NotRunning; }, kLong);
     return QFileInfo::exists(path) ? weston : nullptr;
@@ -445,8 +456,9 @@ TEST_F(EditorOnDesktop, WaylandAloneRunsWithoutAWordOnStderr)
     if (!weston)
         GTEST_SKIP() << "weston is not installed: no Wayland compositor to start";
     // Everything X11-only at once: place and size, no frame, no taskbar button.
-    const QString path = writeDocument(QStringLiteral("wayland"), settingsFile({{1, "43543543"}, {2, "43543543"}, {3, "-5"},
-                                                                                {4, "-5"}, {7, "0"}, {24, "0"}}));
+    const QString path =
+        writeDocument(QStringLiteral("wayland"),
+                      settingsFile({{1, "43543543"}, {2, "43543543"}, {3, "-5"}, {4, "-5"}, {7, "0"}, {24, "0"}}));
     QProcessEnvironment env = session().environment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));

@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/share/ibus/component/anthy.xml")))
             << "the Anthy engine (ibus-anthy) is not installed; scripts/install-deps.sh installs it";
         const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath)
-            + QStringLiteral("/platforminputcontexts/libibusplatforminputcontextplugin.so");
+                               + QStringLiteral("/platforminputcontexts/libibusplatforminputcontextplugin.so");
         ASSERT_TRUE(QFile::exists(plugin)) << "Qt's ibus input context is missing: " << plugin.toStdString();
 
         m_session = std::make_unique<DesktopSession>(DesktopSession::Options{.windowManager = true, .dbus = true});
@@ -47,8 +47,8 @@ protected:
 
         // The engine takes its mode when it starts, so Hiragana is chosen first. The setting lives
         // in dconf, which the session bus starts on demand.
-        const auto mode = s.run(QStringLiteral("gsettings"),
-                                {QStringLiteral("set"), kAnthySchema, QStringLiteral("input-mode"), QStringLiteral("0")});
+        const auto mode = s.run(QStringLiteral("gsettings"), {QStringLiteral("set"), kAnthySchema,
+                                                              QStringLiteral("input-mode"), QStringLiteral("0")});
         ASSERT_EQ(mode.exitCode, 0) << mode.err.toStdString();
         // In the foreground, as a child of the session, which stops it and the engines it starts.
         m_daemon = s.start(QStringLiteral("ibus-daemon"),
@@ -57,7 +57,8 @@ protected:
             [&s] {
                 // Its exit status says nothing (1 also when the engine was set): ask which is set.
                 s.run(QStringLiteral("ibus"), {QStringLiteral("engine"), QStringLiteral("anthy")});
-                return s.run(QStringLiteral("ibus"), {QStringLiteral("engine")}).out.trimmed() == QLatin1String("anthy");
+                return s.run(QStringLiteral("ibus"), {QStringLiteral("engine")}).out.trimmed()
+                       == QLatin1String("anthy");
             },
             60000);
         ASSERT_TRUE(engine) << "ibus did not take the Anthy engine: "
@@ -67,9 +68,10 @@ protected:
         writeFile(m_document, "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 IPAGothic;}}"
                               "\\f0\\fs24 start\\par }");
         // Line 8: one idle minute; 9: the clock element; 19: the text saver on.
-        writeFile(QDir(s.home()).filePath(QStringLiteral("nikki.qls")),
-                  "435\r\n300\r\n67\r\n113\r\n16777215\r\n1\r\n1\r\n1\r\n1\r\n10\r\n101\r\n0\r\n10\r\n102\r\n0\r\n10\r\n"
-                  "Quillora\r\n103\r\n1\r\n0\r\n0\r\n10\r\n1\r\n1\r\n0\r\n0\r\n");
+        writeFile(
+            QDir(s.home()).filePath(QStringLiteral("nikki.qls")),
+            "435\r\n300\r\n67\r\n113\r\n16777215\r\n1\r\n1\r\n1\r\n1\r\n10\r\n101\r\n0\r\n10\r\n102\r\n0\r\n10\r\n"
+            "Quillora\r\n103\r\n1\r\n0\r\n0\r\n10\r\n1\r\n1\r\n0\r\n0\r\n");
 
         QProcessEnvironment env = s.environment();
         env.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("ibus"));
@@ -77,10 +79,11 @@ protected:
         m_window = s.findWindow(QStringLiteral("nikki.rtf"));
         ASSERT_NE(m_window, 0ul) << QString::fromUtf8(m_editor->readAllStandardError()).toStdString();
         const bool focused = DesktopSession::waitFor([this] {
-            m_session->run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                      QString::number(m_window)}, 5000);
+            m_session->run(QStringLiteral("xdotool"),
+                           {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_window)},
+                           5000);
             return m_session->run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).out.trimmed().toULong()
-                == m_window;
+                   == m_window;
         });
         ASSERT_TRUE(focused) << "the editor did not get the keyboard focus";
     }
@@ -95,8 +98,9 @@ protected:
     // Real key events, as xdotool names the keys, a tenth of a second apart.
     void keys(const QStringList &names)
     {
-        const auto r = m_session->run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
-                                                                              QStringLiteral("100")} + names);
+        const auto r = m_session->run(
+            QStringLiteral("xdotool"),
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + names);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
 
@@ -118,8 +122,8 @@ protected:
         keys({QStringLiteral("ctrl+s")});
         if (DesktopSession::waitFor([&] { return pattern.match(savedText()).hasMatch(); }, 60000))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the saved document holds \"" << savedText().toStdString()
-                                             << "\", not " << pattern.pattern().toStdString();
+        return ::testing::AssertionFailure() << "the saved document holds \"" << savedText().toStdString() << "\", not "
+                                             << pattern.pattern().toStdString();
     }
 
     // The lower part of the editor's area, where the document has no text: black only while the

@@ -23,7 +23,8 @@ struct ToolRun {
     QString output; // stdout and stderr together
 };
 
-ToolRun run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+ToolRun run(const QString &program, const QStringList &arguments,
+            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -45,10 +46,10 @@ protected:
         ASSERT_TRUE(m_destDir.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DESTDIR"), m_destDir.path());
-        const ToolRun install = run(QStringLiteral(QUILLORA_CMAKE),
-                                {QStringLiteral("--install"), QStringLiteral(QUILLORA_BINARY_DIR),
-                                 QStringLiteral("--prefix"), kPrefix},
-                                env);
+        const ToolRun install =
+            run(QStringLiteral(QUILLORA_CMAKE),
+                {QStringLiteral("--install"), QStringLiteral(QUILLORA_BINARY_DIR), QStringLiteral("--prefix"), kPrefix},
+                env);
         ASSERT_TRUE(install.finished && install.exitCode == 0) << install.output.toStdString();
     }
     // A path inside the installed prefix, e.g. "bin/quillora".
@@ -84,18 +85,18 @@ TEST_F(InstalledEditor, InstallsEverythingUnderThePrefix)
 TEST_F(InstalledEditor, DesktopEntryAndMetainfoPassTheirValidators)
 {
     const ToolRun desktop = run(QStringLiteral("desktop-file-validate"),
-                            {installed(QStringLiteral("share/applications/%1.desktop").arg(kAppId))});
+                                {installed(QStringLiteral("share/applications/%1.desktop").arg(kAppId))});
     EXPECT_TRUE(desktop.finished && desktop.exitCode == 0) << desktop.output.toStdString();
     EXPECT_FALSE(desktop.output.contains(QStringLiteral("error"))) << desktop.output.toStdString();
 
     const ToolRun metainfo = run(QStringLiteral("appstreamcli"),
-                             {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                              installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId))});
+                                 {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                  installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId))});
     EXPECT_TRUE(metainfo.finished && metainfo.exitCode == 0) << metainfo.output.toStdString();
 
     // The metainfo, the desktop entry it launches and the icon that entry names, taken together.
     const ToolRun tree = run(QStringLiteral("appstreamcli"),
-                         {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), m_destDir.path()});
+                             {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), m_destDir.path()});
     EXPECT_TRUE(tree.finished && tree.exitCode == 0) << tree.output.toStdString();
 }
 

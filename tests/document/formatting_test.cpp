@@ -12,11 +12,21 @@ TEST(Formatting, SizeBoxIsReadByItsLeadingNumber)
         Kind kind;
         int size;
     } cases[] = {
-        {"", Kind::Ignore, 0},        {"-", Kind::Ignore, 0},        {"abc", Kind::Ignore, 0},
-        {"0", Kind::Ignore, 0},       {"  0012", Kind::Apply, 12},   {"+7pt", Kind::Apply, 7},
-        {"1", Kind::Apply, 1},        {"1638", Kind::Apply, 1638},   {"1639", Kind::OutOfRange, 1638},
-        {"2000", Kind::OutOfRange, 1638}, {"-5", Kind::OutOfRange, 1}, {"-0", Kind::Ignore, 0},
-        {"99999999999", Kind::OutOfRange, 1638}, {"-99999999999", Kind::OutOfRange, 1}, {"12 34", Kind::Apply, 12},
+        {"", Kind::Ignore, 0},
+        {"-", Kind::Ignore, 0},
+        {"abc", Kind::Ignore, 0},
+        {"0", Kind::Ignore, 0},
+        {"  0012", Kind::Apply, 12},
+        {"+7pt", Kind::Apply, 7},
+        {"1", Kind::Apply, 1},
+        {"1638", Kind::Apply, 1638},
+        {"1639", Kind::OutOfRange, 1638},
+        {"2000", Kind::OutOfRange, 1638},
+        {"-5", Kind::OutOfRange, 1},
+        {"-0", Kind::Ignore, 0},
+        {"99999999999", Kind::OutOfRange, 1638},
+        {"-99999999999", Kind::OutOfRange, 1},
+        {"12 34", Kind::Apply, 12},
     };
     for (const Case &c : cases) {
         const SizeRequest r = formatting::readSizeBox(QString::fromLatin1(c.text));
@@ -35,11 +45,11 @@ TEST(Formatting, StyleMembersAreAddedAndRemovedAlone)
 
 TEST(Formatting, FaceNamesAreSortedWithTheirDuplicates)
 {
-    const QStringList reported = {QStringLiteral("ＭＳ 明朝"), QStringLiteral("b"), QStringLiteral("Arial"),
-                                  QStringLiteral("B"), QStringLiteral("arial"), QStringLiteral("Arial"),
+    const QStringList reported = {QStringLiteral("ＭＳ 明朝"), QStringLiteral("b"),     QStringLiteral("Arial"),
+                                  QStringLiteral("B"),         QStringLiteral("arial"), QStringLiteral("Arial"),
                                   QStringLiteral("IPAGothic")};
-    const QStringList expected = {QStringLiteral("Arial"), QStringLiteral("arial"), QStringLiteral("Arial"),
-                                  QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("IPAGothic"),
+    const QStringList expected = {QStringLiteral("Arial"),    QStringLiteral("arial"), QStringLiteral("Arial"),
+                                  QStringLiteral("b"),        QStringLiteral("B"),     QStringLiteral("IPAGothic"),
                                   QStringLiteral("ＭＳ 明朝")};
     EXPECT_EQ(formatting::sortedFaceNames(reported), expected);
     EXPECT_TRUE(formatting::sortedFaceNames({}).isEmpty());

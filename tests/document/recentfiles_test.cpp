@@ -51,8 +51,8 @@ TEST(RecentFiles, ShownFromFourBytes)
     const struct {
         const char *text;
         bool shown;
-    } cases[] = {{"", false}, {"\n", false}, {"abc", false}, {"abcd", true}, {"あ", false},
-                 {"aあ", false}, {"あい", true}, {"c:\\a", true}};
+    } cases[] = {{"", false},   {"\n", false},  {"abc", false}, {"abcd", true},
+                 {"あ", false}, {"aあ", false}, {"あい", true}, {"c:\\a", true}};
     for (const auto &c : cases)
         EXPECT_EQ(isShownEntry(QString::fromUtf8(c.text)), c.shown) << c.text;
 }
@@ -119,7 +119,8 @@ TEST_F(RecentFilesTest, SixthDistinctPathIsWrittenButNeverShown)
     addRecentFile(m_store, m_captions, m_recentFiles, QStringLiteral("/p/6.rtf"));
     EXPECT_EQ(storedList(), list({"/p/6.rtf", "/p/1.rtf", "/p/2.rtf", "/p/3.rtf", "/p/4.rtf", "/p/5.rtf"}));
     const MenuState state = readMenuState(m_store);
-    EXPECT_EQ(state.captions, (MenuCaptions{u"/p/6.rtf"_qs, u"/p/1.rtf"_qs, u"/p/2.rtf"_qs, u"/p/3.rtf"_qs, u"/p/4.rtf"_qs}));
+    EXPECT_EQ(state.captions,
+              (MenuCaptions{u"/p/6.rtf"_qs, u"/p/1.rtf"_qs, u"/p/2.rtf"_qs, u"/p/3.rtf"_qs, u"/p/4.rtf"_qs}));
 
     // Entry 6 lives on in this process only: the next addition drops it.
     addRecentFile(m_store, m_captions, m_recentFiles, QStringLiteral("/p/7.rtf"));
@@ -175,5 +176,6 @@ TEST_F(RecentFilesTest, TwoProcessesShareTheList)
     addRecentFile(other, otherCaptions, otherRecent, QStringLiteral("/p/theirs.rtf"));
     // The same document opened by Open and then loaded by the new process is listed once.
     addRecentFile(other, otherCaptions, otherRecent, QStringLiteral("/p/theirs.rtf"));
-    EXPECT_EQ(readMenuState(m_store).captions, (MenuCaptions{u"/p/theirs.rtf"_qs, u"/p/mine.rtf"_qs, QString(), QString(), QString()}));
+    EXPECT_EQ(readMenuState(m_store).captions,
+              (MenuCaptions{u"/p/theirs.rtf"_qs, u"/p/mine.rtf"_qs, QString(), QString(), QString()}));
 }

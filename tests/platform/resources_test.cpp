@@ -115,7 +115,8 @@ TEST(Resources, ToolbarGlyphs)
         const char *name;
         QRgb ground;
     };
-    for (const Glyph &g : {Glyph{"bold", kWhite}, Glyph{"italic", kWhite}, Glyph{"underline", kWhite}, Glyph{"color", kWhite}}) {
+    for (const Glyph &g :
+         {Glyph{"bold", kWhite}, Glyph{"italic", kWhite}, Glyph{"underline", kWhite}, Glyph{"color", kWhite}}) {
         const QString path = sourcePath(QStringLiteral("resources/glyphs/%1.bmp").arg(QLatin1String(g.name)));
         SCOPED_TRACE(path.toStdString());
         expectSixteenColours(path);

@@ -72,7 +72,9 @@ TEST(Marquee, RestartingStepStillDrawsInTheOldColour)
 
 TEST(Marquee, CentresVerticallyRoundingEachHalfTowardZero)
 {
-    struct Case { int panel, label, y; };
+    struct Case {
+        int panel, label, y;
+    };
     const Case cases[] = {{300, 16, 142}, {301, 15, 143}, {10, 25, -7}, {0, 13, -6}};
     for (const Case &c : cases) {
         SaverState state = startState();
@@ -108,7 +110,7 @@ TEST(Marquee, ClockAndDatePassesTakeTheColoursInTurn)
         else
             ASSERT_EQ(passes.back().second, shown.second) << "colour changed within a pass at " << t;
     }
-    const std::vector<std::pair<int, int>> expected = {{1, kRed},  {2, kLime}, {1, kYellow}, {2, kAqua},
+    const std::vector<std::pair<int, int>> expected = {{1, kRed},   {2, kLime}, {1, kYellow}, {2, kAqua},
                                                        {1, kOlive}, {2, kRed},  {1, kLime}};
     EXPECT_EQ(passes, expected);
 }
@@ -140,7 +142,10 @@ TEST(Logo, CentresRoundingEachHalfTowardZero)
 
 TEST(MarqueeTexts, FormatsOfClockDateAndLogoTime)
 {
-    struct Case { QDateTime at; const char16_t *clock, *date, *time; };
+    struct Case {
+        QDateTime at;
+        const char16_t *clock, *date, *time;
+    };
     const Case cases[] = {
         {QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)), u" 9 時 05 分", u"2026 年 12 月 16 日", u" 9 時 05 分 07 秒"},
         {QDateTime(QDate(1998, 1, 5), QTime(23, 59, 0)), u"23 時 59 分", u"1998 年 1 月 5 日", u"23 時 59 分 00 秒"},
@@ -155,10 +160,22 @@ TEST(MarqueeTexts, FormatsOfClockDateAndLogoTime)
 
 TEST(MarqueeTexts, FontSizeFieldsThatAreNoSizeKeepTheLabelsSize)
 {
-    struct Case { const char *field; std::optional<int> size; };
-    const Case cases[] = {{"10", 10}, {" 12 ", 12}, {"1", 1}, {"1638", 1638}, {"$10", 16}, {"99999", 1638},
-                          {"abc", std::nullopt}, {"", std::nullopt}, {"12pt", std::nullopt}, {"0", std::nullopt},
-                          {"-3", std::nullopt}, {"99999999999", std::nullopt}};
+    struct Case {
+        const char *field;
+        std::optional<int> size;
+    };
+    const Case cases[] = {{"10", 10},
+                          {" 12 ", 12},
+                          {"1", 1},
+                          {"1638", 1638},
+                          {"$10", 16},
+                          {"99999", 1638},
+                          {"abc", std::nullopt},
+                          {"", std::nullopt},
+                          {"12pt", std::nullopt},
+                          {"0", std::nullopt},
+                          {"-3", std::nullopt},
+                          {"99999999999", std::nullopt}};
     for (const Case &c : cases)
         EXPECT_EQ(marqueeFontSize(QString::fromLatin1(c.field)), c.size) << c.field;
 }

@@ -1,8 +1,8 @@
 #include "support/fakedocumentwindow.h"
 
 #include "platform/base/errors.h"
-#include "saver/picturelistseditor.h"
 #include "platform/widgets/picturebox.h"
+#include "saver/picturelistseditor.h"
 #include "settings/tfcustmenu.h"
 
 #include <QAction>
@@ -32,7 +32,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_window.settings.Sraid = true;
-        const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::darkRed, Qt::darkGreen};
+        const QColor colors[] = {Qt::red,  Qt::green,   Qt::blue,    Qt::yellow,
+                                 Qt::cyan, Qt::magenta, Qt::darkRed, Qt::darkGreen};
         for (int i = 0; i < 8; ++i)
             m_pictures << picture(QStringLiteral("p%1.bmp").arg(i + 1), colors[i]);
     }
@@ -79,9 +80,15 @@ protected:
     }
     PictureBox *slot(int k) const { return child<PictureBox>(QStringLiteral("Image%1").arg(k)); }
     QString number(int k) const { return child<QLabel>(QStringLiteral("ImgNo%1").arg(k))->text(); }
-    void click(const char *name) const { QTest::mouseClick(child<QAbstractButton>(QString::fromLatin1(name)), Qt::LeftButton); }
+    void click(const char *name) const
+    {
+        QTest::mouseClick(child<QAbstractButton>(QString::fromLatin1(name)), Qt::LeftButton);
+    }
     void doubleClick(QWidget *w) const { QTest::mouseDClick(w, Qt::LeftButton, {}, QPoint(5, 5)); }
-    void menuCommand(const char *item, int k) const { child<QAction>(QString::fromLatin1(item) + QString::number(k))->trigger(); }
+    void menuCommand(const char *item, int k) const
+    {
+        child<QAction>(QString::fromLatin1(item) + QString::number(k))->trigger();
+    }
     // The colour a slot shows, or none when hidden.
     QColor shown(int k) const
     {
@@ -160,8 +167,12 @@ TEST_F(PictureTab, AnimationGroupHasItsButtonsAndSample)
     EXPECT_EQ(child(QStringLiteral("Image5"))->geometry(), QRect(1, 1, 175, 151));
     EXPECT_EQ(child(QStringLiteral("Image6"))->pos(), QPoint(62, 59));
     EXPECT_EQ(child(QStringLiteral("Image6"))->size(), m_window.builtIn[1].size());
-    struct Button { const char *name; const char16_t *text; };
-    for (const Button &b : {Button{"BackPic", u"背景"}, Button{"FrontPic", u"ﾗﾝﾀﾞﾑﾃﾞｰﾀ"}, Button{"RClear", u"ﾃﾞｰﾀｸﾘｱ"}}) {
+    struct Button {
+        const char *name;
+        const char16_t *text;
+    };
+    for (const Button &b :
+         {Button{"BackPic", u"背景"}, Button{"FrontPic", u"ﾗﾝﾀﾞﾑﾃﾞｰﾀ"}, Button{"RClear", u"ﾃﾞｰﾀｸﾘｱ"}}) {
         auto *button = child<QPushButton>(QString::fromLatin1(b.name));
         EXPECT_EQ(button->text(), QString::fromUtf16(b.text));
         EXPECT_TRUE(group->rect().contains(button->geometry())) << b.name;
@@ -245,7 +256,7 @@ TEST_F(PictureTab, PictureThatFailsToLoadStopsThePickWithTheError)
     doubleClick(slot(1));
     EXPECT_EQ(m_window.dialogs.errors(), QStringList{broken + QStringLiteral(" を読み込めません")});
     EXPECT_EQ(m_dialog->SraidDataPanel.entry(1), m_pictures[0]); // not stored
-    EXPECT_EQ(m_dialog->SraidDataPanel.rowCount(), 2);          // though the list grew
+    EXPECT_EQ(m_dialog->SraidDataPanel.rowCount(), 2);           // though the list grew
     EXPECT_EQ(shown(1), QColor(Qt::red));                        // the old picture stays
 }
 

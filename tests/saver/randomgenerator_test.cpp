@@ -42,7 +42,10 @@ TEST(RandomGenerator, OneGeneratorPerProcess)
 
 TEST(Wander, FirstMoveDependsOnWhetherTheSecondIsZero)
 {
-    struct Case { int second; QPoint to; };
+    struct Case {
+        int second;
+        QPoint to;
+    };
     for (const Case &c : {Case{7, QPoint(49, 13)}, Case{59, QPoint(49, 13)}, Case{0, QPoint(30, 6)}}) {
         RandomGenerator random;
         EXPECT_EQ(wander(QPoint(40, 16), QSize(46, 46), QSize(427, 253), c.second, random), c.to) << c.second;
@@ -52,7 +55,9 @@ TEST(Wander, FirstMoveDependsOnWhetherTheSecondIsZero)
 TEST(Wander, WrapsAroundThePanelEdges)
 {
     const int width = 427;
-    struct Case { int before, draw, extent, after; };
+    struct Case {
+        int before, draw, extent, after;
+    };
     const Case cases[] = {
         {-40, 0, 46, width - 50},       // -50 is wholly off the left edge
         {-36, 0, 46, -46},              // -46 is still touching it

@@ -103,7 +103,12 @@ const QRgb kB = qRgb(0, 0, 255);
 
 TEST_F(Panel, CreatesTheLabelsAndPicturesOfThePanel)
 {
-    struct Label { const char *name; int pixels; QColor color; bool black; };
+    struct Label {
+        const char *name;
+        int pixels;
+        QColor color;
+        bool black;
+    };
     const Label labels[] = {{"Vtime", 12, QColor(0, 255, 255), false},
                             {"Vday", 12, QColor(0, 255, 0), true},
                             {"Vmessage", 13, QColor(255, 0, 255), true}};
@@ -311,7 +316,11 @@ TEST_F(Panel, AnimationWandersTheBuiltInCardOverTheBlackPanel)
 
 TEST_F(Panel, AnimationWrapsAroundThePanel)
 {
-    struct Case { int second; QPoint from; int x; };
+    struct Case {
+        int second;
+        QPoint from;
+        int x;
+    };
     // With a fresh generator the first move is −10 at second 0 and +9 otherwise.
     const Case cases[] = {{0, QPoint(-40, 100), 427 - 50}, {7, QPoint(427 - 6, 100), -43}};
     for (const Case &c : cases) {

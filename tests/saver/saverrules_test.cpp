@@ -45,7 +45,8 @@ TEST_F(Idle, PanelShowsAtTheTickAfterTheIdleMinutes)
 
 TEST_F(Idle, EveryModeCounts)
 {
-    for (bool DocumentSettings::*mode : {&DocumentSettings::SaverOnOff, &DocumentSettings::Sraid, &DocumentSettings::Motion}) {
+    for (bool DocumentSettings::*mode :
+         {&DocumentSettings::SaverOnOff, &DocumentSettings::Sraid, &DocumentSettings::Motion}) {
         settings.SaverOnOff = settings.Sraid = settings.Motion = false;
         settings.*mode = true;
         state.IdleCount = 60;
@@ -82,7 +83,11 @@ TEST_F(Idle, NoModeLeavesTheCountAndCountingResumesWhenOneIsOn)
 TEST_F(Idle, ActivityKeepsTheTickThatShowedThePanelAndEndsAnyOther)
 {
     settings.SaverTime = QStringLiteral("1");
-    struct Case { int idle; bool ends; int idleAfter; };
+    struct Case {
+        int idle;
+        bool ends;
+        int idleAfter;
+    };
     const Case cases[] = {{0, true, 0}, {30, true, 0}, {60, true, 0}, {61, false, 61}, {62, true, 0}, {500, true, 0}};
     for (const Case &c : cases) {
         state.IdleCount = c.idle;
@@ -99,9 +104,13 @@ TEST_F(Idle, ActivityKeepsTheTickThatShowedThePanelAndEndsAnyOther)
 
 TEST_F(Idle, SwitchedOffElementsAreSkippedOnceEachInOrder)
 {
-    struct Case { int phase; bool time, date, word; int after; };
+    struct Case {
+        int phase;
+        bool time, date, word;
+        int after;
+    };
     const Case cases[] = {
-        {1, true, true, true, 1},   {1, false, true, true, 2},  {1, false, false, true, 3},
+        {1, true, true, true, 1},    {1, false, true, true, 2},  {1, false, false, true, 3},
         {1, false, false, false, 1}, // wraps to 1 and is not tested again
         {2, true, false, false, 1},  {2, false, true, false, 2}, {3, true, true, false, 1},
         {3, false, true, false, 1},  {0, false, true, false, 2}, {4, false, false, true, 3},
@@ -134,8 +143,9 @@ TEST_F(Idle, DisplayStepsFollowTheirFlags)
     settings = DocumentSettings();
     settings.SaverOnOff = true;
     EXPECT_TRUE(rules.logoDue());
-    for (bool DocumentSettings::*flag : {&DocumentSettings::Sraid, &DocumentSettings::Motion, &DocumentSettings::SaverTimeMode,
-                                         &DocumentSettings::SaverDateMode, &DocumentSettings::SaverWordMode}) {
+    for (bool DocumentSettings::*flag :
+         {&DocumentSettings::Sraid, &DocumentSettings::Motion, &DocumentSettings::SaverTimeMode,
+          &DocumentSettings::SaverDateMode, &DocumentSettings::SaverWordMode}) {
         settings.*flag = true;
         EXPECT_FALSE(rules.logoDue());
         settings.*flag = false;

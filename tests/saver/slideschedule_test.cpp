@@ -52,7 +52,10 @@ TEST(SlideSchedule, AShortenedListReadsTheOldRowOnceThenStartsAgain)
 
 TEST(SlideSchedule, IntervalFromTheSettingText)
 {
-    struct Case { const char *text; int interval; };
+    struct Case {
+        const char *text;
+        int interval;
+    };
     for (const Case &c : {Case{"10", 10}, Case{"0", 0}, Case{" 3 ", 3}, Case{"abc", 10}, Case{"", 10}, Case{"5s", 10}})
         EXPECT_EQ(slideschedule::interval(QString::fromLatin1(c.text)), c.interval) << c.text;
 }

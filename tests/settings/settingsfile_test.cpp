@@ -195,8 +195,9 @@ TEST(SettingsFile, ReaderRunsTheWindowStepsInItsOrder)
     DocumentSettings s = defaultSettings();
     s.CurBackColor = QStringLiteral("255");
     RecordingWindow window(s);
-    const QByteArray file = fixtureWith({{1, "500"}, {5, "65280"}, {17, "motto"}, {21, "1"}, {22, "7"}, {24, "0"}, {26, "2"}},
-                                        "/p/a.bmp\r\n/p/b.bmp\r\n");
+    const QByteArray file =
+        fixtureWith({{1, "500"}, {5, "65280"}, {17, "motto"}, {21, "1"}, {22, "7"}, {24, "0"}, {26, "2"}},
+                    "/p/a.bmp\r\n/p/b.bmp\r\n");
     applySettingsFile(parseSettingsFile(file), s, window);
     const QStringList expected{
         QStringLiteral("toolbar [TTiming=7 TaskBar1=1 rows=1 back=255 word=ぱるもん\u3000Quillora]"),
@@ -262,7 +263,8 @@ TEST(SettingsFile, NumberTextsAreWrittenAsHeldAndReadAsNumbers)
         const char *expected;
     } cases[] = {{"abc", "0"}, {"", "0"}, {" 7", "7"}, {"12x", "12"}, {"-3", "-3"}, {"007", "7"}};
     for (const auto &c : cases)
-        EXPECT_EQ(parseSettingsFile(fixtureWith({{22, c.line}})).TTiming, QString::fromLatin1(c.expected)) << c.line.constData();
+        EXPECT_EQ(parseSettingsFile(fixtureWith({{22, c.line}})).TTiming, QString::fromLatin1(c.expected))
+            << c.line.constData();
 }
 
 TEST(SettingsFile, BlackBackgroundIsWrittenButNotApplied)
@@ -442,8 +444,9 @@ TEST(SettingsFile, OverLongValuesAreCutAtTheirLineLimit)
         bool motto;
         QString written;
     } cases[] = {
-        {fullWidth60, true, QString(49, QChar(u'あ'))},                                    // 98 bytes
-        {QStringLiteral("a") + fullWidth60, true, QStringLiteral("a") + QString(48, QChar(u'あ'))}, // 97: no half character
+        {fullWidth60, true, QString(49, QChar(u'あ'))}, // 98 bytes
+        {QStringLiteral("a") + fullWidth60, true,
+         QStringLiteral("a") + QString(48, QChar(u'あ'))}, // 97: no half character
         {QString(120, QChar(u'x')), true, QString(98, QChar(u'x'))},
         {QStringLiteral("123456789"), false, QStringLiteral("12345678")},
         {QStringLiteral("あいうえお"), false, QStringLiteral("あいうえ")},
@@ -531,8 +534,8 @@ TEST(SettingsFile, Utf8FileLimitsCountShiftJisBytes)
         file += l + "\r\n";
     const SettingsFileContent c = parseSettingsFile(file);
     EXPECT_EQ(c.SaverWord, QString(49, QChar(u'한')));
-    EXPECT_FALSE(c.SaverOnOff); // line 19 is now the marker "103"
-    EXPECT_EQ(c.TTiming, QStringLiteral("0"));    // line 22 is the old line 21
+    EXPECT_FALSE(c.SaverOnOff);                // line 19 is now the marker "103"
+    EXPECT_EQ(c.TTiming, QStringLiteral("0")); // line 22 is the old line 21
     EXPECT_TRUE(c.ToolBar3);
 }
 
@@ -566,8 +569,8 @@ TEST(SettingsFile, LongLineIsSplitAndShiftsLaterLines)
     EXPECT_EQ(c.SaverWord, QStringLiteral("10"));    // the old line 16
     // The old motto (18 bytes) now falls on 9-byte lines and is split twice more, so line 26
     // holds the old line 23 and the one picture row the old line 24.
-    EXPECT_FALSE(c.SaverOnOff);                      // the motto's second piece
-    EXPECT_EQ(c.TTiming, QStringLiteral("0"));       // the old line 19
+    EXPECT_FALSE(c.SaverOnOff);                // the motto's second piece
+    EXPECT_EQ(c.TTiming, QStringLiteral("0")); // the old line 19
     EXPECT_EQ(c.pictureCount, 1);
     EXPECT_EQ(c.pictureRows, QStringList{QStringLiteral("1")});
 
@@ -606,7 +609,8 @@ TEST(SettingsFile, WritingNeverTouchesADocumentNamedQls)
     const QString settings = settingsFileNameFor(document);
     ASSERT_TRUE(writeSettingsFile(settings, defaultSettings(), kStartBounds));
     EXPECT_EQ(readFileBytes(document), QByteArray("document text"));
-    EXPECT_EQ(readFileBytes(dir.filePath(QStringLiteral("memo.qls.qls"))), composeSettingsFile(defaultSettings(), kStartBounds));
+    EXPECT_EQ(readFileBytes(dir.filePath(QStringLiteral("memo.qls.qls"))),
+              composeSettingsFile(defaultSettings(), kStartBounds));
 }
 
 TEST(SettingsFile, RewriteReplacesTheOldFileWhole)

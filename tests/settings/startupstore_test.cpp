@@ -16,7 +16,8 @@ protected:
 
     void writeStore(const QByteArray &values)
     {
-        writeFileBytes(m_store.filePath(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std]\n" + values + "\n");
+        writeFileBytes(m_store.filePath(),
+                       "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std]\n" + values + "\n");
     }
 
     QTemporaryDir m_dir;

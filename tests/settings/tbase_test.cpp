@@ -2,9 +2,9 @@
 #include "support/widgetfit.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/wincolor.h"
 #include "platform/desktop/fonts.h"
 #include "platform/widgets/updown.h"
-#include "platform/base/wincolor.h"
 #include "settings/tbase.h"
 #include "support/inputmethod.h"
 
@@ -86,7 +86,12 @@ TEST_F(StartupDialog, FormHasItsControlsCaptionsHintsAndPlaces)
     EXPECT_EQ(dialog->size(), QSize(305, 211));
     EXPECT_EQ(dialog->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_EQ(dialog->font().pixelSize(), 12);
-    struct Control { const char *name; QRect place; const char16_t *text; const char16_t *hint; };
+    struct Control {
+        const char *name;
+        QRect place;
+        const char16_t *text;
+        const char16_t *hint;
+    };
     const Control controls[] = {
         {"Panel1", {22, 3, 256, 38}, nullptr, u"起動時基本設定"},
         {"GroupBox1", {7, 46, 290, 124}, u"基本設定", u""},
@@ -108,10 +113,18 @@ TEST_F(StartupDialog, FormHasItsControlsCaptionsHintsAndPlaces)
             continue;
         EXPECT_EQ(controlText(w), QString::fromUtf16(c.text)) << c.name;
     }
-    struct Label { const char *name; QPoint place; const char16_t *text; };
+    struct Label {
+        const char *name;
+        QPoint place;
+        const char16_t *text;
+    };
     const Label labels[] = {
-        {"Label1", {8, 6}, u"ぱるもん"}, {"Label2", {5, 17}, u"Quillora for Win95"}, {"Label3", {197, 19}, u"Ver.2.01"},
-        {"Label5", {16, 24}, u"文字フォント"}, {"Label6", {18, 56}, u"文字色"}, {"Label7", {190, 56}, u"背景色"},
+        {"Label1", {8, 6}, u"ぱるもん"},
+        {"Label2", {5, 17}, u"Quillora for Win95"},
+        {"Label3", {197, 19}, u"Ver.2.01"},
+        {"Label5", {16, 24}, u"文字フォント"},
+        {"Label6", {18, 56}, u"文字色"},
+        {"Label7", {190, 56}, u"背景色"},
         {"FontSample", {10, 8}, u"ぱるもん\u3000Quillora"},
     };
     for (const Label &l : labels) {
@@ -166,7 +179,8 @@ TEST_F(StartupDialog, FaceListHoldsEveryReportedFaceSorted)
 
 TEST_F(StartupDialog, ShowsTheStartupSettingsWithTheSampleAtItsStartingHeightFor10)
 {
-    m_window.startup = {QStringLiteral("255"), QStringLiteral("65280"), QStringLiteral("10"), QStringLiteral("ＭＳ 明朝")};
+    m_window.startup = {QStringLiteral("255"), QStringLiteral("65280"), QStringLiteral("10"),
+                        QStringLiteral("ＭＳ 明朝")};
     auto dialog = open();
     EXPECT_EQ(dialog->backgroundColor(), QColor(Qt::red));
     EXPECT_EQ(dialog->textColor(), QColor(Qt::green));
@@ -190,10 +204,15 @@ TEST_F(StartupDialog, AnotherStartupSizeResizesTheSample)
 
 TEST_F(StartupDialog, SizeFieldCorrectsOutOfRangeSizesWithTheMessage)
 {
-    struct Case { const char *typed; int messages; const char *shown; int pointSize; };
+    struct Case {
+        const char *typed;
+        int messages;
+        const char *shown;
+        int pointSize;
+    };
     const Case cases[] = {
-        {"2000", 1, "1638", 1638}, {"-5", 1, "1", 1}, {"24", 0, "24", 24},
-        {"0", 0, "0", -1}, {"abc", 0, "abc", -1}, {"", 0, "", -1},
+        {"2000", 1, "1638", 1638}, {"-5", 1, "1", 1},     {"24", 0, "24", 24},
+        {"0", 0, "0", -1},         {"abc", 0, "abc", -1}, {"", 0, "", -1},
     };
     for (const Case &c : cases) {
         auto dialog = open();

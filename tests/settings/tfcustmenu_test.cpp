@@ -2,8 +2,8 @@
 #include "support/widgetfit.h"
 
 #include "platform/base/errors.h"
-#include "platform/widgets/updown.h"
 #include "platform/widgets/picturebox.h"
+#include "platform/widgets/updown.h"
 #include "settings/tfcustmenu.h"
 #include "support/inputmethod.h"
 
@@ -111,7 +111,11 @@ TEST_F(DocumentDialog, FormHasItsFrameAndTabsWithTheirControlsAndPlaces)
     EXPECT_EQ(pages->tabText(1), QStringLiteral("ｾｰﾊﾞｰﾓｰﾄﾞ"));
     EXPECT_EQ(pages->tabText(2), QStringLiteral("ｸﾞﾗﾌｨｯｸｾｰﾊﾞｰﾃﾞｰﾀ"));
 
-    struct Control { const char *name; QRect place; const char16_t *text; };
+    struct Control {
+        const char *name;
+        QRect place;
+        const char16_t *text;
+    };
     const Control controls[] = {
         {"HeaderPanel", {55, 4, 257, 36}, nullptr},
         {"OkButton", {109, 286, 65, 25}, u"確 認"},
@@ -148,12 +152,20 @@ TEST_F(DocumentDialog, FormHasItsFrameAndTabsWithTheirControlsAndPlaces)
             continue;
         EXPECT_EQ(controlText(w), QString::fromUtf16(c.text)) << c.name;
     }
-    struct Label { const char *name; QPoint place; const char16_t *text; };
+    struct Label {
+        const char *name;
+        QPoint place;
+        const char16_t *text;
+    };
     const Label labels[] = {
-        {"Label1", {8, 6}, u"ぱるもん"},        {"Label2", {5, 17}, u"Quillora for Win95"},
-        {"Label3", {199, 19}, u"Ver.2.01"},     {"Label7", {105, 14}, u"背景色サンプル"},
-        {"FontSample", {6, 5}, u"ぱるもん\u3000Quillora"}, {"Label8", {152, 58}, u"ｾｰﾊﾞｰ起動時間（分）"},
-        {"Label9", {103, 84}, u"ﾌｫﾝﾄｻｲｽﾞ"},     {"Label10", {103, 108}, u"ﾌｫﾝﾄｻｲｽﾞ"},
+        {"Label1", {8, 6}, u"ぱるもん"},
+        {"Label2", {5, 17}, u"Quillora for Win95"},
+        {"Label3", {199, 19}, u"Ver.2.01"},
+        {"Label7", {105, 14}, u"背景色サンプル"},
+        {"FontSample", {6, 5}, u"ぱるもん\u3000Quillora"},
+        {"Label8", {152, 58}, u"ｾｰﾊﾞｰ起動時間（分）"},
+        {"Label9", {103, 84}, u"ﾌｫﾝﾄｻｲｽﾞ"},
+        {"Label10", {103, 108}, u"ﾌｫﾝﾄｻｲｽﾞ"},
         {"Label11", {102, 131}, u"ﾌｫﾝﾄｻｲｽﾞ"},
     };
     for (const Label &l : labels) {
@@ -269,7 +281,11 @@ TEST_F(DocumentDialog, SlideDocumentOpensWithTheSlideGroupAndKeepsItsList)
 
 TEST_F(DocumentDialog, NewlyChosenGraphicModeBlanksTheSlideListAndStaysAfterCancel)
 {
-    struct Case { const char *button; bool DocumentSettings::*flag; const char *group; };
+    struct Case {
+        const char *button;
+        bool DocumentSettings::*flag;
+        const char *group;
+    };
     const Case cases[] = {{"Sraid", &DocumentSettings::Sraid, "SraidData"},
                           {"Motion", &DocumentSettings::Motion, "MotionDataPanel"}};
     for (const Case &c : cases) {
@@ -437,7 +453,12 @@ TEST_F(DocumentDialog, TypedMinutesAreStoredAsTypedAndShownAsZeroNextTime)
 
 TEST_F(DocumentDialog, FullWidthDigitsFromTheInputMethodAreStoredAsAsciiDigits)
 {
-    struct Case { QString DocumentSettings::*field; const char *edit; QString typed; const char *stored; };
+    struct Case {
+        QString DocumentSettings::*field;
+        const char *edit;
+        QString typed;
+        const char *stored;
+    };
     const Case cases[] = {
         {&DocumentSettings::SaverTime, "SaverStart", QStringLiteral("２"), "2"},
         {&DocumentSettings::TTiming, "Timing", QStringLiteral("１５"), "15"},
@@ -462,7 +483,12 @@ TEST_F(DocumentDialog, FullWidthDigitsFromTheInputMethodAreStoredAsAsciiDigits)
 
 TEST_F(DocumentDialog, UpDownsTakeTheWholeNumberOfTheirFields)
 {
-    struct Case { QString DocumentSettings::*field; const char *edit; const char *text; const char *shown; };
+    struct Case {
+        QString DocumentSettings::*field;
+        const char *edit;
+        const char *text;
+        const char *shown;
+    };
     const Case cases[] = {
         {&DocumentSettings::SaverTime, "SaverStart", " 3 ", "3"},
         {&DocumentSettings::SaverTimeFont, "TimeFont", "0x10", "16"},
@@ -554,9 +580,14 @@ namespace {
 
 TEST_F(DocumentDialog, TabEntersTheSaverModesOnTheChosenOneAndSpaceKeepsIt)
 {
-    struct Case { bool DocumentSettings::*flag; const char *chosen; };
-    const Case cases[] = {{nullptr, "SaverOff"}, {&DocumentSettings::SaverOnOff, "SaverOn"},
-                          {&DocumentSettings::Sraid, "Sraid"}, {&DocumentSettings::Motion, "Motion"}};
+    struct Case {
+        bool DocumentSettings::*flag;
+        const char *chosen;
+    };
+    const Case cases[] = {{nullptr, "SaverOff"},
+                          {&DocumentSettings::SaverOnOff, "SaverOn"},
+                          {&DocumentSettings::Sraid, "Sraid"},
+                          {&DocumentSettings::Motion, "Motion"}};
     for (const Case &c : cases) {
         m_window.settings.SaverOnOff = m_window.settings.Sraid = m_window.settings.Motion = false;
         if (c.flag)

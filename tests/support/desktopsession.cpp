@@ -42,7 +42,8 @@ DesktopSession::DesktopSession(const Options &options) : m_options(options)
 {
     QDir(m_home.path()).mkpath(QStringLiteral(".config"));
     QDir(m_home.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(m_home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_IM_MODULE", "XMODIFIERS",
                              "GTK_IM_MODULE", "XAUTHORITY", "SESSION_MANAGER"})
@@ -118,9 +119,9 @@ bool DesktopSession::startDisplay(const Options &options)
         return false;
     }
     // -displayfd picks a free display number and writes it once the server accepts clients.
-    QProcess *xvfb = start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                    QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                    QStringLiteral("-screen"), QStringLiteral("0"), options.screen});
+    QProcess *xvfb = start(QStringLiteral("Xvfb"),
+                           {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), options.screen});
     const QString number = lineFrom(*xvfb, kStartTimeoutMs);
     if (number.isEmpty()) {
         m_why = QStringLiteral("Xvfb did not start: ") + QString::fromUtf8(xvfb->readAllStandardError());
@@ -139,10 +140,12 @@ bool DesktopSession::startWindowManager()
     }
     start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     // The window manager is ready once it names itself on the root window.
-    const bool ready = waitFor([this] {
-        return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-            .out.contains(QLatin1String("window id"));
-    }, kStartTimeoutMs);
+    const bool ready = waitFor(
+        [this] {
+            return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .out.contains(QLatin1String("window id"));
+        },
+        kStartTimeoutMs);
     if (!ready)
         m_why = QStringLiteral("openbox did not take over the display");
     return ready;
@@ -154,8 +157,8 @@ bool DesktopSession::startBus()
         m_why = QStringLiteral("dbus-daemon is not installed");
         return false;
     }
-    QProcess *bus = start(QStringLiteral("dbus-daemon"),
-                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QProcess *bus = start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                          QStringLiteral("--print-address=1")});
     const QString address = lineFrom(*bus, kStartTimeoutMs);
     if (address.isEmpty()) {
         m_why = QStringLiteral("dbus-daemon did not start: ") + QString::fromUtf8(bus->readAllStandardError());
@@ -170,8 +173,8 @@ unsigned long DesktopSession::findWindow(const QString &name, int timeoutMs) con
     unsigned long found = 0;
     waitFor(
         [&] {
-            const Result r = run(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
+            const Result r = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                             QStringLiteral("--name"), name});
             found = r.out.section(QLatin1Char('\n'), 0, 0).trimmed().toULong();
             return found != 0;
         },
@@ -181,7 +184,8 @@ unsigned long DesktopSession::findWindow(const QString &name, int timeoutMs) con
 
 qsizetype DesktopSession::shownWindows(qint64 pid) const
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)})
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--pid"), QString::number(pid)})
         .out.split(u'\n', Qt::SkipEmptyParts)
         .size();
 }
@@ -253,7 +257,8 @@ QImage fromXwd(const QByteArray &dump)
             quint32 pixel = 0;
             for (int i = 0; i < bytes; ++i) // byte order 0: least significant byte first
                 pixel |= quint32(p[byteOrder == 0 ? i : bytes - 1 - i]) << (8 * i);
-            image.setPixel(int(x), int(y), qRgb(channel(pixel, redMask), channel(pixel, greenMask), channel(pixel, blueMask)));
+            image.setPixel(int(x), int(y),
+                           qRgb(channel(pixel, redMask), channel(pixel, greenMask), channel(pixel, blueMask)));
         }
     }
     return image;

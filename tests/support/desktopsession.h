@@ -44,8 +44,7 @@ public:
     void setEnvironmentValue(const QString &name, const QString &value) { m_env.insert(name, value); }
 
     // Starts a long-running child on this desktop; the session stops it (and its group) at the end.
-    QProcess *start(const QString &program, const QStringList &arguments,
-                    const QProcessEnvironment &environment = {});
+    QProcess *start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment = {});
     // Stops a child started by start() now: SIGTERM to its group, then SIGKILL after 3 s.
     static void stop(QProcess *process);
 
@@ -59,8 +58,7 @@ public:
     Result run(const QString &program, const QStringList &arguments, int timeoutMs = 60000) const;
 
     // Waits, running the event loop, until condition() holds or timeoutMs passes.
-    template <class Condition>
-    static bool waitFor(Condition condition, int timeoutMs = 60000);
+    template <class Condition> static bool waitFor(Condition condition, int timeoutMs = 60000);
 
     // ---- what the window manager and the X server say about windows ----
     // The first window whose name contains the text, or 0 (xdotool search).
@@ -72,7 +70,7 @@ public:
     // The client window's outer frame on the screen, as the window manager placed it: the client
     // rectangle grown by _NET_FRAME_EXTENTS (left, right, top, bottom).
     struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0; // client area in root coordinates
+        int x = 0, y = 0, width = 0, height = 0;      // client area in root coordinates
         int left = 0, right = 0, top = 0, bottom = 0; // frame extents
         int outerX() const { return x - left; }
         int outerY() const { return y - top; }
@@ -101,8 +99,7 @@ private:
 #include <QElapsedTimer>
 #include <QThread>
 
-template <class Condition>
-bool DesktopSession::waitFor(Condition condition, int timeoutMs)
+template <class Condition> bool DesktopSession::waitFor(Condition condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();

@@ -41,7 +41,10 @@ public:
 
     QString &positionText() override { return position; }
     QString &offsetText() override { return offset; }
-    QImage builtInPicture(int k) const override { return (k >= 1 && k <= 7) ? builtIn[static_cast<size_t>(k)] : QImage(); }
+    QImage builtInPicture(int k) const override
+    {
+        return (k >= 1 && k <= 7) ? builtIn[static_cast<size_t>(k)] : QImage();
+    }
     void restoreSaverPicture(int k) override { restoredSaverPictures << k; }
 
     void toggle(bool &flag, const QString &name)

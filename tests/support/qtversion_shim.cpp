@@ -36,8 +36,8 @@ private:
         auto *box = qobject_cast<QMessageBox *>(window);
         const QString text = box ? box->text().replace(u'\n', QLatin1String("\\n")) : QString();
         const QString line = QStringLiteral("shim: shown\t%1\t%2\t%3\t%4\n")
-                                 .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle(), text,
-                                      box ? QString::number(int(box->icon())) : QString());
+                                 .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle(),
+                                      text, box ? QString::number(int(box->icon())) : QString());
         const QByteArray bytes = line.toUtf8();
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);

@@ -2,8 +2,8 @@
 // It saves an RTF document of about MEGABYTES megabytes to PATH the way the editor saves a
 // document, once (exit code 0 on success, 1 with the error on stderr), or again and again
 // until it is killed, so that a test can kill it in the middle of a save.
-#include "platform/storage/atomicfile.h"
 #include "platform/base/errors.h"
+#include "platform/storage/atomicfile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -19,7 +19,8 @@ QStringList failedConnections;
 
 bool isFailedConnection(const QString &message)
 {
-    return message.startsWith(QLatin1String("QObject::connect")) || message.startsWith(QLatin1String("QObject::disconnect"));
+    return message.startsWith(QLatin1String("QObject::connect"))
+           || message.startsWith(QLatin1String("QObject::disconnect"));
 }
 
 QStringList takeFailedConnections()

@@ -59,15 +59,17 @@ inline QStringList clippedControls(const QWidget &root)
         if (!parent->rect().contains(w->geometry()))
             clipped << w->objectName();
         else if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && !label->text().isEmpty()) {
-            if (!inkArea(*parent).contains(labelInk(*label)) || !label->rect().contains(labelInk(*label).translated(-label->pos())))
+            if (!inkArea(*parent).contains(labelInk(*label))
+                || !label->rect().contains(labelInk(*label).translated(-label->pos())))
                 clipped << w->objectName();
-        } else if (auto *box = qobject_cast<QAbstractButton *>(w); qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
+        } else if (auto *box = qobject_cast<QAbstractButton *>(w);
+                   qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
             QStyleOptionButton option;
             option.initFrom(box);
             option.text = box->text();
             const bool check = qobject_cast<QCheckBox *>(w);
-            const QRect contents =
-                box->style()->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, box);
+            const QRect contents = box->style()->subElementRect(
+                check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, box);
             if (contents.left() + box->fontMetrics().horizontalAdvance(box->text()) > box->width())
                 clipped << w->objectName();
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {

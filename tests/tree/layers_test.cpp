@@ -16,10 +16,9 @@ struct Layer {
     int rank;
 };
 constexpr Layer kLayers[] = {
-    {"platform/base", 0},     {"platform/encoding", 1}, {"platform/storage", 1},
-    {"platform/widgets", 1},  {"platform/graphics", 2}, {"platform/formats", 2},
-    {"platform/text", 3},     {"platform/desktop", 3},  {"settings", 10},
-    {"document", 11},         {"saver", 11},            {"app", 12},
+    {"platform/base", 0},     {"platform/encoding", 1}, {"platform/storage", 1}, {"platform/widgets", 1},
+    {"platform/graphics", 2}, {"platform/formats", 2},  {"platform/text", 3},    {"platform/desktop", 3},
+    {"settings", 10},         {"document", 11},         {"saver", 11},           {"app", 12},
 };
 
 // Headers of a higher layer that hold only shared constants and include nothing of ours, so a
@@ -68,7 +67,8 @@ const QString kSource = QStringLiteral(QUILLORA_SOURCE_DIR "/src");
 
 TEST(SourceTree, IncludesPointDownwards)
 {
-    const QList<Include> includes = includesUnder(kSource, QRegularExpression(QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re")));
+    const QList<Include> includes =
+        includesUnder(kSource, QRegularExpression(QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re")));
     ASSERT_FALSE(includes.isEmpty());
     for (const Include &include : includes) {
         const Layer *from = layerOf(include.file);
@@ -88,7 +88,8 @@ TEST(SourceTree, SharedHeadersIncludeNothingOfOurs)
     for (const QString &header : kSharedHeaders) {
         QFile file(kSource + QLatin1Char('/') + header);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(header);
-        EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(QRegularExpression(QStringLiteral(R"re(#\s*include\s+")re"))))
+        EXPECT_FALSE(
+            QString::fromUtf8(file.readAll()).contains(QRegularExpression(QStringLiteral(R"re(#\s*include\s+")re"))))
             << qPrintable(header);
     }
 }
@@ -97,12 +98,15 @@ TEST(SourceTree, SharedHeadersIncludeNothingOfOurs)
 // and it is rebuilt for each Qt.
 TEST(SourceTree, OnlyTheTextLayoutUsesQtPrivateHeaders)
 {
-    const QRegularExpression privateHeader(QStringLiteral(R"re(^\s*#\s*include\s+[<"]([^>"]*(/private/|_p\.h)[^>"]*)[>"])re"));
+    const QRegularExpression privateHeader(
+        QStringLiteral(R"re(^\s*#\s*include\s+[<"]([^>"]*(/private/|_p\.h)[^>"]*)[>"])re"));
     const QString root = QStringLiteral(QUILLORA_SOURCE_DIR);
-    for (const QString &folder : {QStringLiteral("src"), QStringLiteral("tests"), QStringLiteral("bench"), QStringLiteral("fuzz")}) {
+    for (const QString &folder :
+         {QStringLiteral("src"), QStringLiteral("tests"), QStringLiteral("bench"), QStringLiteral("fuzz")}) {
         for (const Include &include : includesUnder(root + QLatin1Char('/') + folder, privateHeader)) {
             const QString path = folder + QLatin1Char('/') + include.file;
-            EXPECT_TRUE(path.startsWith(QLatin1String("src/platform/text/")) || path.startsWith(QLatin1String("tests/platform/text/")))
+            EXPECT_TRUE(path.startsWith(QLatin1String("src/platform/text/"))
+                        || path.startsWith(QLatin1String("tests/platform/text/")))
                 << qPrintable(path) << ':' << include.line << " includes " << qPrintable(include.target);
         }
     }

@@ -1,20 +1,20 @@
 #include "platform/desktop/dialogservice.h"
 
+#include "platform/base/textutil.h"
 #include "platform/desktop/appwindow.h"
 #include "platform/graphics/picture.h"
-#include "platform/base/textutil.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QFontDatabase>
-#include <QDir>
-#include <QFileInfo>
 #include <QVBoxLayout>
 
 QStringList qtNameFilters(const QString &windowsFilter)
@@ -106,7 +106,8 @@ public:
             if (!chosen.exists()) {
                 const QString text = QStringLiteral("%1\nこのファイルは存在しません。\nファイルを作成しますか?")
                                          .arg(QDir::toNativeSeparators(chosen.absoluteFilePath()));
-                if (QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                if (QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                          QMessageBox::No)
                     != QMessageBox::Yes)
                     return;
             }
@@ -283,35 +284,41 @@ MessageAnswer ScriptedDialogService::message(QWidget *, const QString &text, con
 
 void ScriptedDialogService::showError(QWidget *, const QString &text)
 {
-    m_requests.push_back(Request{Request::Kind::Error, text, {}, MessageButtons::Ok, MessageIcon::Error, {}, {}, {}, {}});
+    m_requests.push_back(Request{
+        Request::Kind::Error, text, {}, MessageButtons::Ok, MessageIcon::Error, {}, {}, {}, {}});
 }
 
 std::optional<FileChoice> ScriptedDialogService::openFile(QWidget *, const FileDialogSetup &setup)
 {
-    m_requests.push_back(Request{Request::Kind::OpenFile, {}, {}, MessageButtons::Ok, MessageIcon::None, setup, {}, {}, {}});
+    m_requests.push_back(Request{
+        Request::Kind::OpenFile, {}, {}, MessageButtons::Ok, MessageIcon::None, setup, {}, {}, {}});
     return next(m_openFiles, std::optional<FileChoice>{});
 }
 
 std::optional<FileChoice> ScriptedDialogService::saveFile(QWidget *, const FileDialogSetup &setup)
 {
-    m_requests.push_back(Request{Request::Kind::SaveFile, {}, {}, MessageButtons::Ok, MessageIcon::None, setup, {}, {}, {}});
+    m_requests.push_back(Request{
+        Request::Kind::SaveFile, {}, {}, MessageButtons::Ok, MessageIcon::None, setup, {}, {}, {}});
     return next(m_saveFiles, std::optional<FileChoice>{});
 }
 
 std::optional<QColor> ScriptedDialogService::chooseColor(QWidget *, const QColor &initial)
 {
-    m_requests.push_back(Request{Request::Kind::Color, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, initial, {}, {}});
+    m_requests.push_back(Request{
+        Request::Kind::Color, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, initial, {}, {}});
     return next(m_colors, std::optional<QColor>{});
 }
 
 std::optional<FontChoice> ScriptedDialogService::chooseFont(QWidget *, const FontChoice &initial)
 {
-    m_requests.push_back(Request{Request::Kind::Font, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, initial, {}});
+    m_requests.push_back(Request{
+        Request::Kind::Font, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, initial, {}});
     return next(m_fonts, std::optional<FontChoice>{});
 }
 
 std::optional<QString> ScriptedDialogService::choosePicture(QWidget *, const QString &filter)
 {
-    m_requests.push_back(Request{Request::Kind::Picture, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, filter});
+    m_requests.push_back(Request{
+        Request::Kind::Picture, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, filter});
     return next(m_pictures, std::optional<QString>{});
 }

@@ -21,9 +21,9 @@ enum class MessageAnswer { Ok, Yes, No, Cancel };
 struct FileDialogSetup {
     QString filter;
     int filterIndex = 1;
-    QString defaultExt;          // for the open dialog
+    QString defaultExt;           // for the open dialog
     QStringList filterExtensions; // for the save dialog: extension (without dot) per filter
-    QString fileName;            // what the file name box starts with
+    QString fileName;             // what the file name box starts with
     bool promptOverwrite = false;
     bool promptCreate = false;
 };
@@ -83,8 +83,8 @@ class ScriptedDialogService final : public DialogService {
 public:
     struct Request {
         enum class Kind { Message, Error, OpenFile, SaveFile, Color, Font, Picture } kind;
-        QString text;     // message text, error text
-        QString caption;  // message caption
+        QString text;    // message text, error text
+        QString caption; // message caption
         MessageButtons buttons = MessageButtons::Ok;
         MessageIcon icon = MessageIcon::None;
         FileDialogSetup file;

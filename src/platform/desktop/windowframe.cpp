@@ -153,7 +153,8 @@ QMargins OuterFrame::readExtents() const
             connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
         QMargins margins;
         bool found = false;
-        if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32
+            && xcb_get_property_value_length(reply) == 16) {
             const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply));
             // left, right, top, bottom
             margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
@@ -183,7 +184,8 @@ bool OuterFrame::nativeEventFilter(const QByteArray &eventType, void *message, q
         if (reinterpret_cast<const xcb_map_notify_event_t *>(event)->window == window) {
             m_mapped = true;
             // After Qt has taken the event in: the window is then exposed and its geometry current.
-            QMetaObject::invokeMethod(this, [this] { settle(true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { settle(true); }, Qt::QueuedConnection);
         }
         break;
     case XCB_UNMAP_NOTIFY:
@@ -196,12 +198,12 @@ bool OuterFrame::nativeEventFilter(const QByteArray &eventType, void *message, q
         if (property->window == window && m_mapped && m_pending) {
             xcb_connection_t *connection = x11::connection();
             if (connection && property->atom == x11::internAtom(connection, "_NET_FRAME_EXTENTS"))
-                QMetaObject::invokeMethod(this, [this] { settle(false); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { settle(false); }, Qt::QueuedConnection);
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 #else
     Q_UNUSED(eventType);

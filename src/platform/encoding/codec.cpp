@@ -18,8 +18,8 @@ bool isLeadByte(unsigned char c)
 // Both directions as tables built once from iconv, so that converting megabytes costs a lookup
 // per character instead of an iconv call. Only the Basic Multilingual Plane can be in CP932.
 struct Tables {
-    std::vector<char16_t> decode;  // CP932 code (one byte, or lead << 8 | trail) -> UTF-16; 0 = invalid
-    std::vector<quint16> encode;   // UTF-16 unit -> CP932 code; 0 = not held (U+0000 is handled apart)
+    std::vector<char16_t> decode; // CP932 code (one byte, or lead << 8 | trail) -> UTF-16; 0 = invalid
+    std::vector<quint16> encode;  // UTF-16 unit -> CP932 code; 0 = not held (U+0000 is handled apart)
 
     Tables() : decode(65536, 0), encode(65536, 0)
     {
@@ -29,14 +29,16 @@ struct Tables {
             QByteArray out;
             if (!dec.convertUnit(bytes, len, out) || out.size() != 2)
                 return;
-            const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+            const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(out[0])
+                                                     | (static_cast<unsigned char>(out[1]) << 8));
             decode[code] = u;
             if (encode[u] == 0) {
                 QByteArray back;
                 const char units[2] = {out[0], out[1]};
                 if (enc.convertUnit(units, 2, back) && !back.isEmpty())
                     encode[u] = back.size() == 1 ? static_cast<unsigned char>(back[0])
-                                                 : static_cast<quint16>((static_cast<unsigned char>(back[0]) << 8) | static_cast<unsigned char>(back[1]));
+                                                 : static_cast<quint16>((static_cast<unsigned char>(back[0]) << 8)
+                                                                        | static_cast<unsigned char>(back[1]));
             }
         };
         for (int c = 1; c < 256; ++c) {
@@ -193,7 +195,6 @@ QString cp932Truncate(const QString &text, int maxBytes)
     return text.left(end);
 }
 
-
 namespace {
 
 bool canHold(const QString &text, TextEncoding encoding)
@@ -322,14 +323,10 @@ QByteArray encodeText(const QString &text, TextEncoding wanted, TextEncoding *us
         *used = encoding;
     const QByteArray mark = encoding.byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     switch (encoding.charset) {
-    case TextEncoding::Cp932:
-        return mark + encodeCp932(text, true, nullptr);
-    case TextEncoding::Utf8:
-        return mark + text.toUtf8();
-    case TextEncoding::Utf16Le:
-        return encodeUtf16(text, false, encoding.oddByte);
-    case TextEncoding::Utf16Be:
-        return encodeUtf16(text, true, encoding.oddByte);
+    case TextEncoding::Cp932: return mark + encodeCp932(text, true, nullptr);
+    case TextEncoding::Utf8: return mark + text.toUtf8();
+    case TextEncoding::Utf16Le: return encodeUtf16(text, false, encoding.oddByte);
+    case TextEncoding::Utf16Be: return encodeUtf16(text, true, encoding.oddByte);
     }
     return {};
 }
@@ -354,7 +351,8 @@ namespace {
 // Well-formed UTF-8 as it is: QString::fromUtf8 would drop a second byte-order mark.
 QString utf8Text(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
 }
 } // namespace
@@ -366,7 +364,9 @@ TextEncoding detectTextEncoding(const QByteArray &bytes)
         return {bytes.startsWith("\xFE\xFF") ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, true,
                 bytes.size() % 2 ? static_cast<unsigned char>(bytes.back()) : -1};
     if (hasUtf8Bom(bytes))
-        return {checkUtf8(bytes.constData() + 3, bytes.size() - 3, &nonAscii) ? TextEncoding::Utf8 : TextEncoding::Cp932, true, -1};
+        return {checkUtf8(bytes.constData() + 3, bytes.size() - 3, &nonAscii) ? TextEncoding::Utf8
+                                                                              : TextEncoding::Cp932,
+                true, -1};
     if (checkUtf8(bytes.constData(), bytes.size(), &nonAscii) && nonAscii && !readsBetterAsHalfWidthKatakana(bytes))
         return {TextEncoding::Utf8, false, -1};
     return kNewTextEncoding;
@@ -383,13 +383,10 @@ QString decodePart(QByteArrayView bytes, TextEncoding::Charset charset)
 {
     const QByteArray raw = QByteArray::fromRawData(bytes.data(), bytes.size());
     switch (charset) {
-    case TextEncoding::Cp932:
-        return fromCp932(raw);
-    case TextEncoding::Utf8:
-        return utf8Text(raw);
+    case TextEncoding::Cp932: return fromCp932(raw);
+    case TextEncoding::Utf8: return utf8Text(raw);
     case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be:
-        return decodeUtf16(raw, charset == TextEncoding::Utf16Be, nullptr);
+    case TextEncoding::Utf16Be: return decodeUtf16(raw, charset == TextEncoding::Utf16Be, nullptr);
     }
     return {};
 }

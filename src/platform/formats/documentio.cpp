@@ -1,10 +1,10 @@
 #include "platform/formats/documentio.h"
 
-#include "platform/storage/atomicfile.h"
-#include "platform/encoding/codec.h"
 #include "platform/base/errors.h"
+#include "platform/encoding/codec.h"
 #include "platform/formats/rtf/reader.h"
 #include "platform/formats/rtf/writer.h"
+#include "platform/storage/atomicfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,9 +91,8 @@ QString plainTextFrom(const QTextDocument &doc, bool keepNoBreakSpaces)
         qsizetype copied = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = d[i].unicode();
-            if (c != QChar::LineSeparator && c != QChar::ParagraphSeparator
-                && (c != QChar::Nbsp || keepNoBreakSpaces) && c != QChar::ObjectReplacementCharacter
-                && c != 0xFDD0 && c != 0xFDD1)
+            if (c != QChar::LineSeparator && c != QChar::ParagraphSeparator && (c != QChar::Nbsp || keepNoBreakSpaces)
+                && c != QChar::ObjectReplacementCharacter && c != 0xFDD0 && c != 0xFDD1)
                 continue;
             out.append(d + copied, i - copied);
             copied = i + 1;

@@ -1,8 +1,8 @@
 #include "platform/graphics/picture.h"
 
 #include "platform/base/errors.h"
-#include "platform/graphics/metafile/metafile.h"
 #include "platform/base/textutil.h"
+#include "platform/graphics/metafile/metafile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 struct Picture {
     enum class Kind { Bitmap, Icon, Metafile };
     Kind kind = Kind::Bitmap;
-    QImage image;  // ARGB32_Premultiplied; a metafile's unpainted background is transparent
+    QImage image; // ARGB32_Premultiplied; a metafile's unpainted background is transparent
 
     // The image as drawn with transparency on: every pixel of a bitmap's lower-left pixel colour
     // becomes transparent, an icon keeps its own mask, a metafile its unpainted background.

@@ -87,7 +87,7 @@ int writeAll(int fd, const QByteArray &bytes)
 bool olderThanThisProcess(const struct stat &st)
 {
     return st.st_mtim.tv_sec < kProcessStart.tv_sec
-        || (st.st_mtim.tv_sec == kProcessStart.tv_sec && st.st_mtim.tv_nsec < kProcessStart.tv_nsec);
+           || (st.st_mtim.tv_sec == kProcessStart.tv_sec && st.st_mtim.tv_nsec < kProcessStart.tv_nsec);
 }
 
 // A writer holds an exclusive flock on its temporary file until it is renamed or removed, and
@@ -102,7 +102,7 @@ void removeLeftovers(const QString &folder, const QString &fileName)
         if (name.size() != prefix.size() + kRandomLength || !name.startsWith(prefix))
             continue;
         const QByteArray path = encoded(it.filePath());
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !olderThanThisProcess(st))
             continue;
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -156,7 +156,7 @@ QString writeInPlace(const QString &target, const QByteArray &bytes)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
-    struct stat st{};
+    struct stat st {};
     if (error == 0 && ::fstat(fd, &st) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
@@ -164,7 +164,9 @@ QString writeInPlace(const QString &target, const QByteArray &bytes)
     if (error != 0)
         return reasonFor(error);
     if (st.st_size != bytes.size())
-        return QStringLiteral("書き込んだ長さ (%1 バイト) が %2 バイトと合いません。").arg(st.st_size).arg(bytes.size());
+        return QStringLiteral("書き込んだ長さ (%1 バイト) が %2 バイトと合いません。")
+            .arg(st.st_size)
+            .arg(bytes.size());
     return {};
 }
 
@@ -182,7 +184,7 @@ QString writeOrReason(const QString &path, const QByteArray &bytes, InPlaceFallb
     const QString folder = targetInfo.absolutePath();
     const QString fileName = targetInfo.fileName();
 
-    struct stat old{};
+    struct stat old {};
     const bool exists = ::stat(encoded(target).constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return reasonFor(EISDIR);

@@ -1,7 +1,7 @@
 #include "platform/storage/registry.h"
 
-#include "platform/storage/atomicfile.h"
 #include "platform/base/errors.h"
+#include "platform/storage/atomicfile.h"
 
 #include <QDir>
 #include <QFile>

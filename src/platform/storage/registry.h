@@ -47,30 +47,29 @@ public:
     // read-modify-write, so that no other process writes between the read and the write:
     // update gets whether the key exists and the texts of names (missing ones empty; a value
     // of another type raises AppError), and returns the values to write. The key is created.
-    using StringUpdate =
-        std::function<QList<std::pair<QString, QString>>(bool keyExists, const QStringList &current)>;
+    using StringUpdate = std::function<QList<std::pair<QString, QString>>(bool keyExists, const QStringList &current)>;
     void updateStrings(const QString &key, const QStringList &names, const StringUpdate &update);
 
     // The parsed form of the file, public for the parser's tests and the fuzz target.
     struct Value {
         enum class Type { String, Dword, Binary, Other };
-        QString name;  // empty for the default value "@"
+        QString name; // empty for the default value "@"
         Type type = Type::String;
-        QString text;  // the string of a String value
-        QString raw;   // the data as written after '=' for the other types, kept verbatim
+        QString text; // the string of a String value
+        QString raw;  // the data as written after '=' for the other types, kept verbatim
     };
     struct Line {
         bool isComment = false;
-        QString comment;  // the whole line, starting with ';'
+        QString comment; // the whole line, starting with ';'
         Value value;
         QByteArray bytes = {}; // instead of comment: a line that is not UTF-8, exactly as it was read
     };
     struct Key {
-        QString path;  // full path as written, e.g. "HKEY_CURRENT_USER\\Software\\pimko"
+        QString path; // full path as written, e.g. "HKEY_CURRENT_USER\\Software\\pimko"
         std::vector<Line> lines;
     };
     struct Document {
-        std::vector<Line> preamble;  // comment lines before the first key
+        std::vector<Line> preamble; // comment lines before the first key
         std::vector<Key> keys;
     };
 

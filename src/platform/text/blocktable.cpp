@@ -39,7 +39,8 @@ int countDirty(const std::vector<BlockEntry> &entries, std::size_t from, std::si
 
 bool BlockTable::anyPieces() const
 {
-    return std::any_of(m_entries.begin(), m_entries.end(), [](const BlockEntry &entry) { return entry.pieces != nullptr; });
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [](const BlockEntry &entry) { return entry.pieces != nullptr; });
 }
 
 qreal BlockTable::top(int index) const

@@ -39,7 +39,7 @@ public:
         virtual bool layOut(int index, const QDeadlineTimer &deadline) = 0;
         virtual bool updateDue() const = 0;
         virtual void noteUpdate(const QRectF &rect) = 0; // a repaint, sent with the next flush
-        virtual void flush() = 0; // sends the new size and the repaints due
+        virtual void flush() = 0;                        // sends the new size and the repaints due
 
     protected:
         ~Work() = default;

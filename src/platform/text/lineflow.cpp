@@ -23,7 +23,9 @@ LineMetrics lineMetrics(const QTextBlockFormat &format, const QTextLine &line)
     m.advance = format.lineHeight(raw, 1);
     m.bottom = format.lineHeight(height, 1);
     switch (format.lineHeightType()) {
-    case QTextBlockFormat::FixedHeight: m.adjust = line.ascent() + qMax(line.leading(), qreal(0)) - m.advance * 4 / 5; break;
+    case QTextBlockFormat::FixedHeight:
+        m.adjust = line.ascent() + qMax(line.leading(), qreal(0)) - m.advance * 4 / 5;
+        break;
     case QTextBlockFormat::MinimumHeight: m.adjust = height - m.advance; break;
     default: break;
     }
@@ -32,7 +34,8 @@ LineMetrics lineMetrics(const QTextBlockFormat &format, const QTextLine &line)
 
 } // namespace
 
-Flow flowLines(QTextLayout *layout, const QTextBlockFormat &format, qreal available, qreal firstX, qreal indent, bool rtl)
+Flow flowLines(QTextLayout *layout, const QTextBlockFormat &format, qreal available, qreal firstX, qreal indent,
+               bool rtl)
 {
     Flow flow;
     qreal y = 0;

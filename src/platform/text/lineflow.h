@@ -19,6 +19,7 @@ struct Flow {
 
 // Breaks the layout's text into lines `available` wide, one below the other from 0. The first
 // line starts at firstX and, with a first-line indent, is that much narrower.
-Flow flowLines(QTextLayout *layout, const QTextBlockFormat &format, qreal available, qreal firstX, qreal indent, bool rtl);
+Flow flowLines(QTextLayout *layout, const QTextBlockFormat &format, qreal available, qreal firstX, qreal indent,
+               bool rtl);
 
 } // namespace lineflow

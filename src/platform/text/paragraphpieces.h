@@ -48,8 +48,8 @@ public:
 
     // The paragraph after a change, as the document has it.
     struct Paragraph {
-        int length = 0;    // characters, the paragraph separator not counted
-        int preeditAt = -1; // where a composition is, -1 for none
+        int length = 0;                                // characters, the paragraph separator not counted
+        int preeditAt = -1;                            // where a composition is, -1 for none
         std::function<QString(int from, int to)> text; // its text in [from, to)
     };
 

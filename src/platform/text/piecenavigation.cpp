@@ -102,7 +102,8 @@ int PieceNavigation::target(const Key &key, const QTextCursor &cursor, qreal pag
     const bool leavesSelection = key.mode == QTextCursor::MoveAnchor && cursor.hasSelection();
     switch (key.move) {
     case Move::NextChar:
-        return leavesSelection ? cursor.selectionEnd() : m_layout->nextCursorPosition(position, QTextLayout::SkipCharacters);
+        return leavesSelection ? cursor.selectionEnd()
+                               : m_layout->nextCursorPosition(position, QTextLayout::SkipCharacters);
     case Move::PrevChar:
         return leavesSelection ? cursor.selectionStart()
                                : m_layout->previousCursorPosition(position, QTextLayout::SkipCharacters);

@@ -12,7 +12,19 @@ class TextFlowLayout;
 // down a line or a page. Up and down keep the column where a run of them began.
 class PieceNavigation {
 public:
-    enum class Move { None, NextChar, PrevChar, NextWord, PrevWord, LineStart, LineEnd, LineUp, LineDown, PageUp, PageDown };
+    enum class Move {
+        None,
+        NextChar,
+        PrevChar,
+        NextWord,
+        PrevWord,
+        LineStart,
+        LineEnd,
+        LineUp,
+        LineDown,
+        PageUp,
+        PageDown
+    };
     struct Key {
         Move move = Move::None;
         QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;

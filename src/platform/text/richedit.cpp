@@ -119,10 +119,11 @@ bool mergeChangesNothing(const QTextDocument *document, int start, int end, cons
 QTextCharFormat keptCharFormat(const QTextCharFormat &from)
 {
     QTextCharFormat out;
-    for (const int property : {int(QTextFormat::FontFamilies), int(QTextFormat::FontFamily), int(QTextFormat::FontPointSize),
-                               int(QTextFormat::FontWeight), int(QTextFormat::FontItalic), int(QTextFormat::FontUnderline),
-                               int(QTextFormat::TextUnderlineStyle), int(QTextFormat::FontStrikeOut),
-                               int(QTextFormat::FontFixedPitch), RichEdit::CharsetProperty, RichEdit::PitchProperty}) {
+    for (const int property :
+         {int(QTextFormat::FontFamilies), int(QTextFormat::FontFamily), int(QTextFormat::FontPointSize),
+          int(QTextFormat::FontWeight), int(QTextFormat::FontItalic), int(QTextFormat::FontUnderline),
+          int(QTextFormat::TextUnderlineStyle), int(QTextFormat::FontStrikeOut), int(QTextFormat::FontFixedPitch),
+          RichEdit::CharsetProperty, RichEdit::PitchProperty}) {
         if (from.hasProperty(property))
             out.setProperty(property, from.property(property));
     }
@@ -197,7 +198,8 @@ TextAttributes RichEdit::attributesOf(const QTextCharFormat &format) const
         a.style |= TextAttributes::StrikeOut;
     const QBrush foreground = format.foreground();
     a.color = foreground.style() != Qt::NoBrush ? foreground.color() : palette().color(QPalette::Text);
-    a.charset = format.hasProperty(CharsetProperty) ? format.intProperty(CharsetProperty) : TextAttributes::ShiftJisCharset;
+    a.charset = format.hasProperty(CharsetProperty) ? format.intProperty(CharsetProperty)
+                                                    : TextAttributes::ShiftJisCharset;
     if (format.hasProperty(PitchProperty))
         a.pitch = format.intProperty(PitchProperty);
     else if (font.fixedPitch())
@@ -210,7 +212,8 @@ void RichEdit::mergeSelFormat(const QTextCharFormat &format)
     const QTextCursor cursor = textCursor();
     // A write that changes nothing must not leave an undo step behind, or the next undo would
     // seem to do nothing.
-    if (cursor.hasSelection() && mergeChangesNothing(document(), cursor.selectionStart(), cursor.selectionEnd(), format))
+    if (cursor.hasSelection()
+        && mergeChangesNothing(document(), cursor.selectionStart(), cursor.selectionEnd(), format))
         return;
     // With a selection this is one edit block; without, it sets the format of the text typed next.
     mergeCurrentCharFormat(format);
@@ -419,10 +422,8 @@ bool takesInput(const QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::DragEnter:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
+    case QEvent::Drop: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -468,7 +469,7 @@ void RichEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     // An event that leaves an empty composition empty comes from a focus change, not from a key.
     const bool changes = !event->commitString().isEmpty() || event->replacementLength() != 0
-        || !event->preeditString().isEmpty() || composing();
+                         || !event->preeditString().isEmpty() || composing();
     if (changes)
         emit inputMethodKey();
     QTextEdit::inputMethodEvent(event);
@@ -663,8 +664,9 @@ bool RichEdit::pieceKey(QKeyEvent *event)
     }
     const int target = m_navigation.target(key, cursor, viewport()->height());
     if (key.isPage())
-        verticalScrollBar()->triggerAction(key.move == PieceNavigation::Move::PageUp ? QAbstractSlider::SliderPageStepSub
-                                                                                    : QAbstractSlider::SliderPageStepAdd);
+        verticalScrollBar()->triggerAction(key.move == PieceNavigation::Move::PageUp
+                                               ? QAbstractSlider::SliderPageStepSub
+                                               : QAbstractSlider::SliderPageStepAdd);
     moveTo(target, key.mode);
     if (key.isVertical())
         m_navigation.arrived(textCursor().position());
@@ -677,8 +679,8 @@ void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)
         const int position = cursorForPosition(event->position().toPoint()).position();
         if (inPieces(position)) {
             // A word of a paragraph in pieces, by the words the pieces find.
-            const int start = m_layout->previousCursorPosition(m_layout->nextCursorPosition(position, QTextLayout::SkipWords),
-                                                               QTextLayout::SkipWords);
+            const int start = m_layout->previousCursorPosition(
+                m_layout->nextCursorPosition(position, QTextLayout::SkipWords), QTextLayout::SkipWords);
             const int end = m_layout->nextCursorPosition(start, QTextLayout::SkipWords);
             QTextCursor cursor = textCursor();
             cursor.setPosition(start);
@@ -698,7 +700,8 @@ void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)
 void RichEdit::mousePressEvent(QMouseEvent *event)
 {
     if (m_tripleClick.isActive() && event->button() == Qt::LeftButton
-        && (event->position().toPoint() - m_tripleClickAt).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
+        && (event->position().toPoint() - m_tripleClickAt).manhattanLength()
+               < QGuiApplication::styleHints()->startDragDistance()) {
         m_tripleClick.stop();
         QTextCursor cursor = textCursor();
         const QTextBlock block = cursor.block();

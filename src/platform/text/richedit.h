@@ -156,7 +156,7 @@ private:
     bool m_keepingStill = false;
     bool m_lazySelection = false; // the primary selection is being offered: made when asked
     bool m_selectionInPieces = false;
-    int m_preeditCursor = 0;     // the caret's place in a composition under way
+    int m_preeditCursor = 0; // the caret's place in a composition under way
     PieceNavigation m_navigation;
     QBasicTimer m_tripleClick;
     QPoint m_tripleClickAt;

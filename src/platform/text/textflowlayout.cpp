@@ -22,8 +22,8 @@ constexpr qreal Far = 1e9;
 bool sameOption(const QTextOption &a, const QTextOption &b)
 {
     return a.wrapMode() == b.wrapMode() && a.alignment() == b.alignment() && a.flags() == b.flags()
-           && a.tabStopDistance() == b.tabStopDistance() && a.tabs() == b.tabs() && a.textDirection() == b.textDirection()
-           && a.useDesignMetrics() == b.useDesignMetrics();
+           && a.tabStopDistance() == b.tabStopDistance() && a.tabs() == b.tabs()
+           && a.textDirection() == b.textDirection() && a.useDesignMetrics() == b.useDesignMetrics();
 }
 
 bool wraps(const QTextOption &option)
@@ -31,7 +31,8 @@ bool wraps(const QTextOption &option)
     return option.wrapMode() != QTextOption::NoWrap && option.wrapMode() != QTextOption::ManualWrap;
 }
 
-QList<QTextLayout::FormatRange> selectionsIn(const QAbstractTextDocumentLayout::PaintContext &context, int from, int length, int reach)
+QList<QTextLayout::FormatRange> selectionsIn(const QAbstractTextDocumentLayout::PaintContext &context, int from,
+                                             int length, int reach)
 {
     QList<QTextLayout::FormatRange> out;
     for (const QAbstractTextDocumentLayout::Selection &selection : context.selections) {
@@ -77,7 +78,8 @@ QList<QTextLayout::FormatRange> formatsAroundPreedit(const QList<QTextLayout::Fo
 
 bool TextFlowLayout::Params::sameButWidth(const Params &other) const
 {
-    return margin == other.margin && indentWidth == other.indentWidth && font == other.font && sameOption(option, other.option);
+    return margin == other.margin && indentWidth == other.indentWidth && font == other.font
+           && sameOption(option, other.option);
 }
 
 bool TextFlowLayout::Params::operator==(const Params &other) const
@@ -186,8 +188,8 @@ qreal TextFlowLayout::freshHeight(const BlockEntry &entry, const QTextBlock &blo
 void TextFlowLayout::setPieces(BlockEntry &entry, const QTextBlock &block)
 {
     const int position = block.position();
-    entry.pieces = std::make_unique<ParagraphPieces>(textinternals::text(document(), position, position + block.length() - 1),
-                                                     m_estimate);
+    entry.pieces = std::make_unique<ParagraphPieces>(
+        textinternals::text(document(), position, position + block.length() - 1), m_estimate);
     entry.pieces->place(block.blockFormat().textIndent(), wrapping());
     // The block's own layout must never be laid out or itemized now.
     QTextBlock(block).clearLayout();
@@ -384,7 +386,8 @@ void TextFlowLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const bool widthOnly = paramsChanged && params.sameButWidth(m_params);
     setParams(params);
 
-    const bool relayout = from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() && !stale() && m_blocks.size() > 1;
+    const bool relayout = from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() && !stale()
+                          && m_blocks.size() > 1;
     if (m_blocks.empty()) {
         rebuildAll();
     } else if (relayout) {
@@ -447,7 +450,8 @@ void TextFlowLayout::layoutBlock(int index, const QTextBlock &block)
     setHeight(index, g.topMargin + flow.height + g.bottomMargin);
 }
 
-void TextFlowLayout::layoutPiece(BlockEntry &entry, Piece &piece, const QTextBlock &block, const BlockGeometry &g, bool first)
+void TextFlowLayout::layoutPiece(BlockEntry &entry, Piece &piece, const QTextBlock &block, const BlockGeometry &g,
+                                 bool first)
 {
     const QTextDocument *doc = document();
     const QTextBlockFormat format = block.blockFormat();
@@ -465,7 +469,8 @@ void TextFlowLayout::layoutPiece(BlockEntry &entry, Piece &piece, const QTextBlo
     const QString preedit = own->preeditAreaText();
     const int preeditAt = own->preeditAreaPosition() - piece.start;
     const bool lastPiece = &piece == &entry.pieces->back();
-    if (!preedit.isEmpty() && preeditAt >= 0 && (preeditAt < piece.length || (lastPiece && preeditAt == piece.length))) {
+    if (!preedit.isEmpty() && preeditAt >= 0
+        && (preeditAt < piece.length || (lastPiece && preeditAt == piece.length))) {
         layout->setPreeditArea(preeditAt, preedit);
         formats = formatsAroundPreedit(formats, preeditAt, int(preedit.size()), own, piece.start);
     }
@@ -756,7 +761,8 @@ TextFlowLayout::Located TextFlowLayout::locate(int position)
 
 bool TextFlowLayout::isPieced(const QTextBlock &block) const
 {
-    return block.isValid() && block.document() == document() && !stale() && m_blocks[block.blockNumber()].pieces != nullptr;
+    return block.isValid() && block.document() == document() && !stale()
+           && m_blocks[block.blockNumber()].pieces != nullptr;
 }
 
 bool TextFlowLayout::hasPieces() const
@@ -776,7 +782,8 @@ TextFlowLayout::Line TextFlowLayout::lineAt(int position) const
     const QTextLine line = where.layout->lineForTextPosition(local);
     if (!line.isValid())
         return out;
-    out.rect = QRectF(line.x(), line.y(), qMax(line.width(), line.naturalTextWidth()), line.height()).translated(where.origin);
+    out.rect =
+        QRectF(line.x(), line.y(), qMax(line.width(), line.naturalTextWidth()), line.height()).translated(where.origin);
     out.start = where.offset + line.textStart();
     out.end = where.offset + line.textStart() + line.textLength();
     out.lastInBlock = where.lastPiece && line.lineNumber() == where.layout->lineCount() - 1;
@@ -871,7 +878,8 @@ void TextFlowLayout::drawBlock(QPainter *painter, const PaintContext &context, i
     const qreal height = m_blocks.height(index);
     const QBrush background = format.background();
     if (background.style() != Qt::NoBrush)
-        painter->fillRect(QRectF(g.origin.x(), top, qMax(g.available, m_blocks[index].width - g.origin.x()), height), background);
+        painter->fillRect(QRectF(g.origin.x(), top, qMax(g.available, m_blocks[index].width - g.origin.x()), height),
+                          background);
 
     const QPen oldPen = painter->pen();
     painter->setPen(context.palette.color(QPalette::Text));
@@ -921,8 +929,8 @@ void TextFlowLayout::drawPieces(QPainter *painter, const PaintContext &context, 
     const QTextLayout *own = block.layout();
     const bool composing = !own->preeditAreaText().isEmpty();
     const int caretPiece = caret >= position && caret < position + length ? pieces.pieceAt(caret - position)
-                           : caret < -1 && composing                     ? pieces.pieceAt(own->preeditAreaPosition())
-                                                                         : -1;
+                           : caret < -1 && composing                      ? pieces.pieceAt(own->preeditAreaPosition())
+                                                                          : -1;
     for (int k = 0; k < pieces.size(); ++k) {
         Piece &piece = pieces[k];
         if (blockOrigin.y() + piece.y > clip.bottom())

@@ -64,9 +64,9 @@ public:
     // Sends the size and repaint signals now that are otherwise sent from the event loop.
     void flushNow() { flush(); }
     struct Line {
-        QRectF rect;           // document coordinates
-        int start = 0;         // document position of its first character
-        int end = 0;           // position after its last character, trailing blanks included
+        QRectF rect;   // document coordinates
+        int start = 0; // document position of its first character
+        int end = 0;   // position after its last character, trailing blanks included
         bool lastInBlock = false;
         bool isValid() const { return !rect.isNull(); }
     };
@@ -98,9 +98,9 @@ private:
         bool operator==(const Params &other) const;
     };
     struct BlockGeometry {
-        QPointF origin;     // top left of its text area
+        QPointF origin;      // top left of its text area
         qreal available = 0; // width of its text area
-        qreal indent = 0;   // first-line indent
+        qreal indent = 0;    // first-line indent
         qreal topMargin = 0;
         qreal bottomMargin = 0;
         Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -132,7 +132,8 @@ private:
     // Laying out.
     void ensureLaidOut(int index, const QTextBlock &block);
     void layoutBlock(int index, const QTextBlock &block);
-    void layoutPiece(BlockEntry &entry, Piece &piece, const QTextBlock &block, const BlockGeometry &geometry, bool first);
+    void layoutPiece(BlockEntry &entry, Piece &piece, const QTextBlock &block, const BlockGeometry &geometry,
+                     bool first);
     void finishPieces(int index, const QTextBlock &block);
     void layoutRect(const QRectF &rect);
     QTextLayout *pieceLayout(int index, Piece &piece, const QTextBlock &block);
@@ -153,13 +154,14 @@ private:
 
     // Drawing and finding places.
     void drawBlock(QPainter *painter, const PaintContext &context, int index, const QTextBlock &block);
-    void drawPieces(QPainter *painter, const PaintContext &context, int index, const QTextBlock &block, const QPointF &origin);
+    void drawPieces(QPainter *painter, const PaintContext &context, int index, const QTextBlock &block,
+                    const QPointF &origin);
     int cursorWidth() const;
     int hitBlock(int index, const QTextBlock &block, const QPointF &point, Qt::HitTestAccuracy accuracy);
     struct Located {
         QTextLayout *layout = nullptr;
-        QPointF origin;      // where the layout's (0, 0) lies in the document
-        int offset = 0;      // document position of the layout's first character
+        QPointF origin; // where the layout's (0, 0) lies in the document
+        int offset = 0; // document position of the layout's first character
         bool lastPiece = true;
     };
     Located locate(int position);

@@ -30,13 +30,15 @@ namespace {
 TEST(WindowBounds, AreLimitedToTheAvailableArea)
 {
     const QRect area(0, 0, 1024, 740);
-    struct Case { QRect outer, expected; };
+    struct Case {
+        QRect outer, expected;
+    };
     const Case cases[] = {
-        {{67, 113, 435, 300}, {67, 113, 435, 300}},                          // fits: unchanged
-        {{435435435, 435435435, 435435435, 435435435}, {0, 0, 1024, 740}},  // the whole area at most
-        {{900, 600, 435, 300}, {589, 440, 435, 300}},                        // pushed back inside
+        {{67, 113, 435, 300}, {67, 113, 435, 300}},                        // fits: unchanged
+        {{435435435, 435435435, 435435435, 435435435}, {0, 0, 1024, 740}}, // the whole area at most
+        {{900, 600, 435, 300}, {589, 440, 435, 300}},                      // pushed back inside
         {{-50, -20, 435, 300}, {0, 0, 435, 300}},
-        {{10, 10, -5, 0}, {10, 10, 0, 0}},                                   // no negative size
+        {{10, 10, -5, 0}, {10, 10, 0, 0}}, // no negative size
         {{2000, 10, 1500, 100}, {0, 10, 1024, 100}},
     };
     for (const Case &c : cases)
@@ -48,28 +50,32 @@ TEST(WindowBounds, AreLimitedToTheAvailableArea)
 
 TEST(QtPlatformChoice, RunsOnX11BesideWaylandAndKeepsTheUsersChoice)
 {
-    struct Case { const char *qpa, *wayland, *display, *expected; };
+    struct Case {
+        const char *qpa, *wayland, *display, *expected;
+    };
     const Case cases[] = {
-        {"", "wayland-0", ":0", "xcb"},     // XWayland beside Wayland: X11
-        {"", "wayland-0", "", ""},          // Wayland alone: Qt's choice (Wayland)
-        {"", "", ":0", ""},                 // plain X11
+        {"", "wayland-0", ":0", "xcb"}, // XWayland beside Wayland: X11
+        {"", "wayland-0", "", ""},      // Wayland alone: Qt's choice (Wayland)
+        {"", "", ":0", ""},             // plain X11
         {"", "", "", ""},
         {"wayland", "wayland-0", ":0", ""}, // the user's choice stands
         {"offscreen", "", "", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(qtplatform::choose(c.qpa, c.wayland, c.display), QByteArray(c.expected)) << c.qpa << '|' << c.wayland << '|' << c.display;
+        EXPECT_EQ(qtplatform::choose(c.qpa, c.wayland, c.display), QByteArray(c.expected))
+            << c.qpa << '|' << c.wayland << '|' << c.display;
 }
 
 TEST(QtVersionCheck, AnyOtherQtThanTheBuiltOneIsRefusedNamingBoth)
 {
-    struct Case { const char *running, *built; bool refused; };
+    struct Case {
+        const char *running, *built;
+        bool refused;
+    };
     const Case cases[] = {
-        {"6.4.2", "6.4.2", false},
-        {"6.0.0", "6.4.2", true},
+        {"6.4.2", "6.4.2", false}, {"6.0.0", "6.4.2", true},
         {"6.4.3", "6.4.2", true}, // a patch release changes private classes too
-        {"6.4.1", "6.4.2", true},
-        {"6.5.0", "6.4.2", true},
+        {"6.4.1", "6.4.2", true},  {"6.5.0", "6.4.2", true},
         {"6.4.20", "6.4.2", true},
     };
     for (const Case &c : cases) {
@@ -78,7 +84,8 @@ TEST(QtVersionCheck, AnyOtherQtThanTheBuiltOneIsRefusedNamingBoth)
         ASSERT_EQ(message.has_value(), c.refused);
         if (!message)
             continue;
-        EXPECT_TRUE(message->contains(QStringLiteral("Qt %1 用").arg(QLatin1String(c.built)))) << message->toStdString();
+        EXPECT_TRUE(message->contains(QStringLiteral("Qt %1 用").arg(QLatin1String(c.built))))
+            << message->toStdString();
         EXPECT_TRUE(message->contains(QStringLiteral("実行中の Qt は %1 です").arg(QLatin1String(c.running))))
             << message->toStdString();
     }
@@ -98,7 +105,10 @@ void whenModal(const std::function<void(QWidget *)> &check)
 
 class JapaneseQt : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(qtplatform::installJapaneseTranslation(*qApp)) << "qtbase_ja.qm is missing"; }
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(qtplatform::installJapaneseTranslation(*qApp)) << "qtbase_ja.qm is missing";
+    }
 };
 
 TEST_F(JapaneseQt, StandardDialogsAndButtonsSpeakJapanese)
@@ -106,7 +116,8 @@ TEST_F(JapaneseQt, StandardDialogsAndButtonsSpeakJapanese)
     QColorDialog colours;
     EXPECT_EQ(colours.windowTitle(), QColorDialog::tr("Select Color"));
     EXPECT_NE(QColorDialog::tr("Select Color"), QStringLiteral("Select Color"));
-    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes
+                             | QDialogButtonBox::No);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
     EXPECT_TRUE(buttons.button(QDialogButtonBox::Yes)->text().startsWith(QStringLiteral("はい")));
     EXPECT_TRUE(buttons.button(QDialogButtonBox::No)->text().startsWith(QStringLiteral("いいえ")));
@@ -139,8 +150,9 @@ TEST_F(JapaneseQt, FileTypesShowTheirNamesOnceAndAllFilesMeansAll)
         dialog->reject();
     });
     service.openFile(nullptr, setup);
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf) & ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf)"),
-                                  QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("すべてのファイル ( *.* )")}));
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf) & ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf)"),
+                           QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("すべてのファイル ( *.* )")}));
     EXPECT_EQ(qtNameFilters(QStringLiteral("All|*.*|Two|*.rtf;*.*")),
               (QStringList{QStringLiteral("All (*)"), QStringLiteral("Two (*.rtf *)")}));
 }

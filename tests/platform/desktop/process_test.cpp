@@ -24,17 +24,18 @@ TEST(WindowsCommandLine, SplitsByTheWindowsRules)
         {u"", {}},
         {u"prog", {u"prog"_qs}},
         {u"/usr/bin/quillora \"/home/u/my docs/メモ.rtf\"", {u"/usr/bin/quillora"_qs, u"/home/u/my docs/メモ.rtf"_qs}},
-        {u"\"C:\\Program Files\\q.exe\" \"c:\\文書\\手紙.rtf\"", {u"C:\\Program Files\\q.exe"_qs, u"c:\\文書\\手紙.rtf"_qs}},
+        {u"\"C:\\Program Files\\q.exe\" \"c:\\文書\\手紙.rtf\"",
+         {u"C:\\Program Files\\q.exe"_qs, u"c:\\文書\\手紙.rtf"_qs}},
         {u"p a\tb   c   ", {u"p"_qs, u"a"_qs, u"b"_qs, u"c"_qs}},
         {u"p \"\" x", {u"p"_qs, u""_qs, u"x"_qs}},
-        {u"p a\\\\b", {u"p"_qs, u"a\\\\b"_qs}},                // backslashes not before a quote stay
-        {u"p a\\\"b", {u"p"_qs, u"a\"b"_qs}},                  // \" is a literal quote
-        {u"p a\\\\\"b c\"", {u"p"_qs, u"a\\b c"_qs}},          // 2 backslashes: one, and quoting starts
-        {u"p a\\\\\\\"b", {u"p"_qs, u"a\\\"b"_qs}},            // 3 backslashes: one and a literal quote
-        {u"p \"c:\\temp\\\\\"", {u"p"_qs, u"c:\\temp\\"_qs}},  // a folder path ending in a backslash
+        {u"p a\\\\b", {u"p"_qs, u"a\\\\b"_qs}},                 // backslashes not before a quote stay
+        {u"p a\\\"b", {u"p"_qs, u"a\"b"_qs}},                   // \" is a literal quote
+        {u"p a\\\\\"b c\"", {u"p"_qs, u"a\\b c"_qs}},           // 2 backslashes: one, and quoting starts
+        {u"p a\\\\\\\"b", {u"p"_qs, u"a\\\"b"_qs}},             // 3 backslashes: one and a literal quote
+        {u"p \"c:\\temp\\\\\"", {u"p"_qs, u"c:\\temp\\"_qs}},   // a folder path ending in a backslash
         {u"p \"c:\\temp\\\" x", {u"p"_qs, u"c:\\temp\" x"_qs}}, // ... written with one backslash
-        {u"p \"a\"\"b\"", {u"p"_qs, u"a\"b"_qs}},              // a doubled quote inside quotes
-        {u"p \"a\"\"b c\"", {u"p"_qs, u"a\"b"_qs, u"c"_qs}},   // ... ends the quoted part
+        {u"p \"a\"\"b\"", {u"p"_qs, u"a\"b"_qs}},               // a doubled quote inside quotes
+        {u"p \"a\"\"b c\"", {u"p"_qs, u"a\"b"_qs, u"c"_qs}},    // ... ends the quoted part
         {u"p \"\"\"a b\"\"\"", {u"p"_qs, u"\"a"_qs, u"b\""_qs}},
         {u"p \"unterminated arg", {u"p"_qs, u"unterminated arg"_qs}},
         {u"p x\"y z\"w", {u"p"_qs, u"xy zw"_qs}},
@@ -44,7 +45,8 @@ TEST(WindowsCommandLine, SplitsByTheWindowsRules)
         {u" leading", {u""_qs, u"leading"_qs}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(parseWindowsCommandLine(QString::fromUtf16(c.line)), c.argv) << QString::fromUtf16(c.line).toStdString();
+        EXPECT_EQ(parseWindowsCommandLine(QString::fromUtf16(c.line)), c.argv)
+            << QString::fromUtf16(c.line).toStdString();
 }
 
 TEST(WindowsCommandLine, StripEnclosingQuotes)
@@ -100,7 +102,8 @@ TEST_F(ChildProcessTest, NoShellSeesTheCommandLine)
 {
     const QString marker = m_dir.filePath(QStringLiteral("shell-ran"));
     const QString dangerous = QStringLiteral("$(touch %1); `touch %1`").arg(marker);
-    startInstance(kEcho + QStringLiteral(" \"") + dangerous + QStringLiteral("\" ; touch ") + marker + QStringLiteral(" | cat"));
+    startInstance(kEcho + QStringLiteral(" \"") + dangerous + QStringLiteral("\" ; touch ") + marker
+                  + QStringLiteral(" | cat"));
     const QStringList report = waitForReport();
     ASSERT_EQ(report.size(), 9) << report.join(u'|').toStdString();
     EXPECT_EQ(report.mid(3), (QStringList{dangerous, u";"_qs, u"touch"_qs, marker, u"|"_qs, u"cat"_qs}));

@@ -1,7 +1,7 @@
-#include "platform/encoding/codec.h"
-#include "platform/base/numbers.h"
 #include "platform/base/errors.h"
+#include "platform/base/numbers.h"
 #include "platform/base/textutil.h"
+#include "platform/encoding/codec.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,9 @@ TEST(Codec, TruncateNeverSplitsACharacter)
 
 TEST(TextUtil, PathPartsWithAllThreeDelimiters)
 {
-    struct Case { const char16_t *path, *name, *qls; };
+    struct Case {
+        const char16_t *path, *name, *qls;
+    };
     const Case cases[] = {
         {u"C:\\文書\\手紙.rtf", u"手紙.rtf", u"C:\\文書\\手紙.qls"},
         {u"C:\\文書.old\\memo", u"memo", u"C:\\文書.old\\memo.qls"},
@@ -161,18 +163,23 @@ TEST(TextUtil, PathPartsWithAllThreeDelimiters)
     for (const Case &c : cases) {
         const QString path = QString::fromUtf16(c.path);
         EXPECT_EQ(textutil::fileNamePart(path), QString::fromUtf16(c.name)) << path.toStdString();
-        EXPECT_EQ(textutil::replaceExtension(path, QStringLiteral(".qls")), QString::fromUtf16(c.qls)) << path.toStdString();
+        EXPECT_EQ(textutil::replaceExtension(path, QStringLiteral(".qls")), QString::fromUtf16(c.qls))
+            << path.toStdString();
     }
     EXPECT_EQ(textutil::lowerAscii(QStringLiteral("ABC.RTF ＡＢ Ä")), QStringLiteral("abc.rtf ＡＢ Ä"));
 }
 
 TEST(Numbers, ConversionsOnATableOfInputs)
 {
-    struct Case { const char *text; int leading, whole; bool strictThrows; };
+    struct Case {
+        const char *text;
+        int leading, whole;
+        bool strictThrows;
+    };
     const Case cases[] = {
-        {" 12abc", 12, 0, true}, {"-5", -5, -5, false}, {"$1F", 0, 31, false}, {"0x10", 0, 16, false},
-        {"abc", 0, 0, true},     {"", 0, 0, true},      {" 42 ", 42, 42, false}, {"+7", 7, 7, false},
-        {"99999999999", 2147483647, 0, true},
+        {" 12abc", 12, 0, true}, {"-5", -5, -5, false}, {"$1F", 0, 31, false},
+        {"0x10", 0, 16, false},  {"abc", 0, 0, true},   {"", 0, 0, true},
+        {" 42 ", 42, 42, false}, {"+7", 7, 7, false},   {"99999999999", 2147483647, 0, true},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromLatin1(c.text);

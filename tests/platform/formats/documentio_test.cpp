@@ -1,7 +1,7 @@
 #include "platform/formats/documentio.h"
 
-#include "platform/encoding/codec.h"
 #include "platform/base/errors.h"
+#include "platform/encoding/codec.h"
 
 #include "support/readonlyfolder.h"
 #include "support/testdata.h"
@@ -52,7 +52,10 @@ TEST_F(DocumentIoTest, LoadsPlainTextInItsEncoding)
     } cases[] = {
         {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea\r\n\xb6\xc0\xb6\xc5\x95\x5c\r\n", {"日本語", "ｶﾀｶﾅ表", ""}},
         {"UTF-8", "日本語\né", {"日本語", "é"}},
-        {"UTF-8 with BOM", "\xEF\xBB\xBF" "abc 😀", {"abc 😀"}},
+        {"UTF-8 with BOM",
+         "\xEF\xBB\xBF"
+         "abc 😀",
+         {"abc 😀"}},
         {"ASCII", "plain", {"plain"}},
         {"mixed line ends", "a\r\nb\rc\nd\r\n\r\ne", {"a", "b", "c", "d", "", "e"}},
         {"not quite RTF", "{\\rt not rtf}", {"{\\rt not rtf}"}},
@@ -73,8 +76,11 @@ TEST_F(DocumentIoTest, ALargeTextFileReadInTwoPartsIsTheSameDocument)
 {
     QString text;
     for (int line = 0; text.size() < 300000; ++line)
-        text += QStringLiteral("%1行目 ｶﾀｶﾅ 日本語の文書%2").arg(line).arg(line % 3 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
-    const QByteArray utf16 = QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        text += QStringLiteral("%1行目 ｶﾀｶﾅ 日本語の文書%2")
+                    .arg(line)
+                    .arg(line % 3 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    const QByteArray utf16 = QByteArray("\xFF\xFE")
+                             + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     const struct {
         const char *name;
         QByteArray bytes;
@@ -110,11 +116,11 @@ TEST_F(DocumentIoTest, ALargeTextFileReadInTwoPartsIsTheSameDocument)
 TEST_F(DocumentIoTest, TakesMalformedUtf8ForShiftJis)
 {
     const QByteArray cases[] = {
-        "ok \xC0\xAF",          // overlong '/'
-        "ok \xED\xA0\x80",      // a surrogate
-        "ok \xF4\x90\x80\x80",  // beyond U+10FFFF
-        "ok \xE3\x81",          // cut short
-        "ok \xE3\x81\x82\x82",  // a stray continuation byte after a good character
+        "ok \xC0\xAF",         // overlong '/'
+        "ok \xED\xA0\x80",     // a surrogate
+        "ok \xF4\x90\x80\x80", // beyond U+10FFFF
+        "ok \xE3\x81",         // cut short
+        "ok \xE3\x81\x82\x82", // a stray continuation byte after a good character
     };
     for (const QByteArray &bytes : cases) {
         writeFileBytes(path("doc.txt"), bytes);
@@ -144,7 +150,8 @@ TEST_F(DocumentIoTest, ReportsFilesItCannotRead)
     QDir(m_dir.path()).mkdir("folder");
     writeFileBytes(path("locked.txt"), "secret");
     QFile::setPermissions(path("locked.txt"), QFileDevice::Permissions());
-    const bool enforced = permissionsAreEnforced(m_dir.path() + "/folder") || !QFile(path("locked.txt")).open(QIODevice::ReadOnly);
+    const bool enforced = permissionsAreEnforced(m_dir.path() + "/folder")
+                          || !QFile(path("locked.txt")).open(QIODevice::ReadOnly);
 
     const struct {
         QString path;
@@ -180,7 +187,8 @@ TEST_F(DocumentIoTest, SavesPlainTextAsShiftJisWithCrLf)
     cursor.insertText(QStringLiteral("second\u00A0x"));
     cursor.insertBlock();
     documentio::save(path("out.txt"), doc, true);
-    EXPECT_EQ(readFileBytes(path("out.txt")), QByteArray("\x93\xfa\x96\x7b\x8c\xea\t\xb6\xc0\xb6\xc5\r\nline\r\nsecond x\r\n"));
+    EXPECT_EQ(readFileBytes(path("out.txt")),
+              QByteArray("\x93\xfa\x96\x7b\x8c\xea\t\xb6\xc0\xb6\xc5\r\nline\r\nsecond x\r\n"));
 
     QTextDocument back;
     documentio::load(path("out.txt"), back);
@@ -208,8 +216,10 @@ TEST_F(DocumentIoTest, PlainTextIsSavedBackByteForByteInItsEncoding)
         {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea\r\n\xb6\xc0\xb6\xc5\x95\x5c\r\n"},
         {"bytes that are not CP932", "a\x80 b\xA0\r\nc\xFD d\x85\x40 end\x81"},
         {"UTF-8 that CP932 could hold", "日本語 abc\r\né"},
-        {"UTF-8 with a no-break space", "a\xC2\xA0" "b"},
-        {"UTF-8 with BOM", "\xEF\xBB\xBF" "表\r\n"},
+        {"UTF-8 with a no-break space", "a\xC2\xA0"
+                                        "b"},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF"
+                           "表\r\n"},
         {"Shift_JIS after a stray BOM", "\xEF\xBB\xBF\x95\x5c\x80"},
         {"UTF-16LE", QByteArray("\xFF\xFE\x68\x88\r\0\n\0b\0", 10)},
         {"UTF-16BE with an odd last byte", QByteArray("\xFE\xFF\x88\x68\0\r\0\nb", 9)},

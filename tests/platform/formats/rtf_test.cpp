@@ -85,8 +85,10 @@ QString describe(const QTextDocument &doc)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat f = fragment.charFormat();
-            const qreal size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : doc.defaultFont().pointSizeF();
-            const QString color = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name() : QStringLiteral("auto");
+            const qreal size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize()
+                                                                         : doc.defaultFont().pointSizeF();
+            const QString color = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name()
+                                                                              : QStringLiteral("auto");
             const QString style = QStringLiteral("[%1 %2%3%4%5%6 %7]")
                                       .arg(familyOf(f, doc))
                                       .arg(size)
@@ -141,7 +143,8 @@ const QList<RoundTripCase> &roundTripCases()
         {"plain ASCII", {{{QStringLiteral("Hello, world! 0123 ~`'\"")}}}},
         {"Japanese with 0x5C trail bytes", {{{QStringLiteral("ソフトの表示、予定の能力。十、申")}}}},
         {"half-width katakana", {{{QStringLiteral("ﾊﾝｶｸ ｶﾀｶﾅ ｱｲｳｴｵ｡｢｣")}}}},
-        {"outside Shift_JIS", {{{QStringLiteral("😀 𠮷野家 é © ¥ ₩ 한국어 \u00A0nbsp \u00ADsoft \u2011hyphen \u2014")}}}},
+        {"outside Shift_JIS",
+         {{{QStringLiteral("😀 𠮷野家 é © ¥ ₩ 한국어 \u00A0nbsp \u00ADsoft \u2011hyphen \u2014")}}}},
         {"braces and backslashes", {{{QStringLiteral("a{b}c\\d \\par {\\rtf1} ; \\'82 }{")}}}},
         {"mixed formats",
          {{{QStringLiteral("normal ")},
@@ -187,7 +190,10 @@ TEST(RtfRoundTrip, ReadsBackWhatItWrote)
 TEST(RtfRoundTrip, KeepsAlignmentAndCharacterSet)
 {
     QTextDocument original;
-    build(original, {{{QStringLiteral("left")}}, {{QStringLiteral("centre")}}, {{QStringLiteral("right")}}, {{QStringLiteral("justify")}}});
+    build(original, {{{QStringLiteral("left")}},
+                     {{QStringLiteral("centre")}},
+                     {{QStringLiteral("right")}},
+                     {{QStringLiteral("justify")}}});
     const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
     QTextCursor cursor(&original);
     for (const Qt::Alignment align : aligns) {
@@ -221,11 +227,13 @@ TEST(RtfRoundTrip, KeepsAlignmentAndCharacterSet)
 TEST(RtfWriter, WritesTheHeaderOfAJapaneseWindowsEditor)
 {
     QTextDocument doc;
-    build(doc, {{{QStringLiteral("ソ表ｱ")}, {QStringLiteral("赤"), {}, 0, false, false, false, false, QColor(255, 0, 0)}},
-                {{QStringLiteral("a\\{}\tb")}, {QStringLiteral("😀𠮷")}}});
+    build(doc,
+          {{{QStringLiteral("ソ表ｱ")}, {QStringLiteral("赤"), {}, 0, false, false, false, false, QColor(255, 0, 0)}},
+           {{QStringLiteral("a\\{}\tb")}, {QStringLiteral("😀𠮷")}}});
     const QByteArray rtf = rtf::write(doc);
-    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1033\\deflangfe1041{\\fonttbl"
-                               "{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'82\\'6f\\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}}"))
+    EXPECT_TRUE(rtf.startsWith(
+        "{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1033\\deflangfe1041{\\fonttbl"
+        "{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'82\\'6f\\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}}"))
         << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("{\\colortbl ;\\red255\\green0\\blue0;}")) << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("\\viewkind4\\uc1\\pard")) << rtf.toStdString();
@@ -244,7 +252,8 @@ TEST(RtfWriter, WritesRunFormattingAsControlWords)
                  {QStringLiteral("y")}}});
     const QByteArray rtf = rtf::write(doc);
     EXPECT_TRUE(rtf.contains("{\\f1\\fnil\\fcharset128 Arial;}")) << rtf.toStdString();
-    EXPECT_TRUE(rtf.contains("\\f0\\fs20\\f1\\fs32\\b\\i\\ul\\strike\\cf1 x\\f0\\fs20\\b0\\i0\\ulnone\\strike0\\cf0 y\\par"))
+    EXPECT_TRUE(
+        rtf.contains("\\f0\\fs20\\f1\\fs32\\b\\i\\ul\\strike\\cf1 x\\f0\\fs20\\b0\\i0\\ulnone\\strike0\\cf0 y\\par"))
         << rtf.toStdString();
 }
 
@@ -315,7 +324,8 @@ TEST(RtfReader, ReadsWordJapanese)
     EXPECT_EQ(word.fontPointSize(), 10.5);
     EXPECT_EQ(formatAt(doc, QStringLiteral("bold")).fontWeight(), QFont::Bold);
     // The Unicode font table of \upr wins; its names carry no fallback bytes.
-    EXPECT_EQ(formatAt(doc, QStringLiteral("日本語")).fontFamilies().toStringList(), QStringList(QStringLiteral("ＭＳ 明朝")));
+    EXPECT_EQ(formatAt(doc, QStringLiteral("日本語")).fontFamilies().toStringList(),
+              QStringList(QStringLiteral("ＭＳ 明朝")));
     const QTextCharFormat underlined = formatAt(doc, QStringLiteral("下線"));
     EXPECT_TRUE(underlined.fontUnderline());
     EXPECT_EQ(underlined.foreground().color(), QColor(255, 0, 0));
@@ -331,7 +341,8 @@ TEST(RtfReader, ReadsLibreOfficeExport)
 {
     QTextDocument doc;
     ASSERT_TRUE(rtf::read(readFileBytes(testDataPath("rtf/libreoffice.rtf")), doc));
-    EXPECT_EQ(blockTexts(doc), (QStringList{QStringLiteral("Hello LibreOffice 日本（）"), QStringLiteral("centred — gone")}));
+    EXPECT_EQ(blockTexts(doc),
+              (QStringList{QStringLiteral("Hello LibreOffice 日本（）"), QStringLiteral("centred — gone")}));
     const QTextCharFormat hello = formatAt(doc, QStringLiteral("Hello"));
     EXPECT_EQ(hello.fontFamilies().toStringList(), QStringList(QStringLiteral("Liberation Serif")));
     EXPECT_EQ(hello.fontPointSize(), 12);
@@ -360,12 +371,9 @@ TEST(RtfReader, ReadsLibreOfficeJapaneseFormatting)
         bool bold;
         bool italic;
     } cases[] = {
-        {u"表示", u"ＭＳ 明朝", 12, true, false},
-        {u"ab", u"DejaVu Serif", 12, false, false},
-        {u"大きい", u"ＭＳ 明朝", 18, false, false},
-        {u"cd", u"DejaVu Serif", 12, false, false},
-        {u"小さい", u"ＭＳ ゴシック", 10.5, false, true},
-        {u"ef", u"Liberation Serif", 14, true, false},
+        {u"表示", u"ＭＳ 明朝", 12, true, false},         {u"ab", u"DejaVu Serif", 12, false, false},
+        {u"大きい", u"ＭＳ 明朝", 18, false, false},      {u"cd", u"DejaVu Serif", 12, false, false},
+        {u"小さい", u"ＭＳ ゴシック", 10.5, false, true}, {u"ef", u"Liberation Serif", 14, true, false},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -396,16 +404,24 @@ TEST(RtfReader, AssociatedPropertiesApplyToTheirKindOfCharacter)
         bool bold;
         bool italic;
     } cases[] = {
-        {"double-byte text takes \\dbch's", "\\f0\\fs20 ab{\\dbch\\af1\\afs24\\ab\\ai\\dbch \\u26085?\\u26412?}", u"日本", "Mincho", 12, true, true},
-        {"Latin text in the same run keeps its own", "\\f0\\fs20 {\\dbch\\af1\\afs24\\ab\\dbch \\u26085?x}", u"x", "Latin", 10, false, false},
-        {"half-width katakana are double-byte text", "\\f0{\\dbch\\af1\\afs30 \\u65393?}", u"ｱ", "Mincho", 15, false, false},
-        {"\\loch's describe ASCII", "\\f1\\fs20{\\loch\\af0\\afs40\\ab\\hich\\af2\\dbch\\f1 a\\u233?}", u"a", "Latin", 20, true, false},
-        {"\\hich's describe other single-byte text", "\\f1\\fs20{\\loch\\af0\\afs40\\ab\\hich\\af2\\dbch\\f1 a\\u233?}", u"é", "Other", 10, false, false},
-        {"Word J: \\dbch then \\f is the run's own", "\\loch\\af0\\hich\\af0\\dbch\\f1\\fs20 \\'93\\'fa\\'96\\'7b", u"日本", "Mincho", 10, false, false},
-        {"after \\rtlch they describe right-to-left text", "\\f1{\\dbch\\rtlch\\ab\\afs40\\af0 \\ltrch\\dbch \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"double-byte text takes \\dbch's", "\\f0\\fs20 ab{\\dbch\\af1\\afs24\\ab\\ai\\dbch \\u26085?\\u26412?}",
+         u"日本", "Mincho", 12, true, true},
+        {"Latin text in the same run keeps its own", "\\f0\\fs20 {\\dbch\\af1\\afs24\\ab\\dbch \\u26085?x}", u"x",
+         "Latin", 10, false, false},
+        {"half-width katakana are double-byte text", "\\f0{\\dbch\\af1\\afs30 \\u65393?}", u"ｱ", "Mincho", 15, false,
+         false},
+        {"\\loch's describe ASCII", "\\f1\\fs20{\\loch\\af0\\afs40\\ab\\hich\\af2\\dbch\\f1 a\\u233?}", u"a", "Latin",
+         20, true, false},
+        {"\\hich's describe other single-byte text", "\\f1\\fs20{\\loch\\af0\\afs40\\ab\\hich\\af2\\dbch\\f1 a\\u233?}",
+         u"é", "Other", 10, false, false},
+        {"Word J: \\dbch then \\f is the run's own", "\\loch\\af0\\hich\\af0\\dbch\\f1\\fs20 \\'93\\'fa\\'96\\'7b",
+         u"日本", "Mincho", 10, false, false},
+        {"after \\rtlch they describe right-to-left text",
+         "\\f1{\\dbch\\rtlch\\ab\\afs40\\af0 \\ltrch\\dbch \\u26085?}", u"日", "Mincho", 12, false, false},
         {"a word before any kind names none", "\\f1{\\ab\\afs40 \\u26085?}", u"日", "Mincho", 12, false, false},
         {"a font missing from the table", "\\f1{\\dbch\\af9\\afs30 \\u26085?}", u"日", "Mincho", 15, false, false},
-        {"\\plain forgets them", "\\f1{\\dbch\\af0\\afs40\\ab\\plain\\f1 \\u26085?}", u"日", "Mincho", 12, false, false},
+        {"\\plain forgets them", "\\f1{\\dbch\\af0\\afs40\\ab\\plain\\f1 \\u26085?}", u"日", "Mincho", 12, false,
+         false},
         {"\\ab0 \\ai0 turn them off", "\\f1\\b\\i{\\dbch\\ab0\\ai0 \\u26085?}", u"日", "Mincho", 12, false, false},
         {"a group ends them", "\\f1{\\dbch\\ab\\afs40}\\u26085?", u"日", "Mincho", 12, false, false},
         // Escapes in a \dbch run whose own font is single-byte are in its double-byte font's code page.
@@ -417,7 +433,8 @@ TEST(RtfReader, AssociatedPropertiesApplyToTheirKindOfCharacter)
         ASSERT_TRUE(rtf::read("{\\rtf1\\ansi\\ansicpg1252" + fonts + c.body + "}", doc));
         const QString needle = QString::fromUtf16(c.needle);
         const QTextCharFormat f = formatAt(doc, needle);
-        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList(QString::fromLatin1(c.family))) << doc.toPlainText().toStdString();
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList(QString::fromLatin1(c.family)))
+            << doc.toPlainText().toStdString();
         EXPECT_EQ(f.fontPointSize(), c.size);
         EXPECT_EQ(f.fontWeight() >= QFont::DemiBold, c.bold);
         EXPECT_EQ(f.fontItalic(), c.italic);
@@ -436,10 +453,10 @@ TEST(RtfReader, SkipsUnicodeFallbacks)
         {"{\\rtf1\\uc2 a\\u12354\\'82\\'a0b}", "aあb"},
         {"{\\rtf1\\ansicpg932 \\u12354\\'3f\\'82\\'a0\\'82\\'a2}", "ああい"},
         {"{\\rtf1\\uc0 \\u12354\\u12356 c}", "あいc"},
-        {"{\\rtf1 {\\uc2\\u12354\\'82\\'a0}\\u12356?x}", "あいx"},     // \uc is scoped to its group
-        {"{\\rtf1\\uc3 {\\u12354}xyz}", "あxyz"},                       // a group ends the fallback
-        {"{\\rtf1\\uc1 \\u12354\\par x}", "あx"},                       // a control word counts as one
-        {"{\\rtf1\\uc2 \\u12354\\bin3 abcdef}", "あef"},               // \bin and its data count as one
+        {"{\\rtf1 {\\uc2\\u12354\\'82\\'a0}\\u12356?x}", "あいx"}, // \uc is scoped to its group
+        {"{\\rtf1\\uc3 {\\u12354}xyz}", "あxyz"},                  // a group ends the fallback
+        {"{\\rtf1\\uc1 \\u12354\\par x}", "あx"},                  // a control word counts as one
+        {"{\\rtf1\\uc2 \\u12354\\bin3 abcdef}", "あef"},           // \bin and its data count as one
         {"{\\rtf1 \\u-10179?\\u-8704?}", "😀"},
         {"{\\rtf1 \\u65509?}", "￥"},
         {"{\\rtf1 \\u0?x}", "x"},
@@ -460,8 +477,8 @@ TEST(RtfReader, DecodesEscapesByTheFontsCharacterSet)
         {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset128 B;}{\\f2\\fcharset204 C;}{\\f3\\fcharset134 D;}}"
          "\\f0\\'e9\\f1\\'83\\'5c\\'83\\\\\\f2\\'c0\\f3\\'d6\\'d0}",
          "éソソА中"},
-        {"{\\rtf1\\ansi\\ansicpg932 \x83\x5c\x83\x74\x95\x5c}", "ソフ表"},  // unescaped Shift_JIS
-        {"{\\rtf1\\ansi\\ansicpg932 a\\'82}", "a\uF782"},  // kept as the byte's placeholder
+        {"{\\rtf1\\ansi\\ansicpg932 \x83\x5c\x83\x74\x95\x5c}", "ソフ表"}, // unescaped Shift_JIS
+        {"{\\rtf1\\ansi\\ansicpg932 a\\'82}", "a\uF782"},                  // kept as the byte's placeholder
         // Byte-wise writers escape a trail byte 0x5C (or a brace) after a raw lead byte; the
         // document shows which kind of writer it came from.
         {"{\\rtf1\\ansi\\ansicpg932 \x95\\\\\x8e\xa6}", "表示"},
@@ -507,10 +524,11 @@ TEST(RtfReader, ReadsSymbolsAndParagraphs)
 TEST(RtfReader, KeepsCharacterFormatsPerRun)
 {
     QTextDocument doc;
-    ASSERT_TRUE(rtf::read("{\\rtf1{\\fonttbl{\\f0 Zero;}{\\f1 One;}}{\\colortbl;\\red1\\green2\\blue3;}"
-                          "\\f1\\fs21\\b\\i\\uldb\\strike\\cf1 A\\plain B\\ul C\\ul0 D\\ul E\\ulnone F\\ulc1 G\\b1 H\\b0 I"
-                          "\\striked1 J\\fs0 K\\fs-5 L\\fs99999999999 M\\cf99 N\\f7 O}",
-                          doc));
+    ASSERT_TRUE(
+        rtf::read("{\\rtf1{\\fonttbl{\\f0 Zero;}{\\f1 One;}}{\\colortbl;\\red1\\green2\\blue3;}"
+                  "\\f1\\fs21\\b\\i\\uldb\\strike\\cf1 A\\plain B\\ul C\\ul0 D\\ul E\\ulnone F\\ulc1 G\\b1 H\\b0 I"
+                  "\\striked1 J\\fs0 K\\fs-5 L\\fs99999999999 M\\cf99 N\\f7 O}",
+                  doc));
     const QTextCharFormat a = formatAt(doc, QStringLiteral("A"));
     EXPECT_EQ(a.fontFamilies().toStringList(), QStringList(QStringLiteral("One")));
     EXPECT_EQ(a.fontPointSize(), 10.5);
@@ -523,10 +541,12 @@ TEST(RtfReader, KeepsCharacterFormatsPerRun)
     EXPECT_EQ(b.fontFamilies().toStringList(), QStringList(QStringLiteral("Zero")));
     EXPECT_EQ(b.fontPointSize(), 12);
     EXPECT_EQ(b.fontWeight(), QFont::Normal);
-    EXPECT_FALSE(b.fontItalic() || b.fontUnderline() || b.fontStrikeOut() || b.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_FALSE(b.fontItalic() || b.fontUnderline() || b.fontStrikeOut()
+                 || b.hasProperty(QTextFormat::ForegroundBrush));
     const char *underlined = "CE";
     for (const char *u = "CDEFGHIJ"; *u; ++u)
-        EXPECT_EQ(formatAt(doc, QString(QLatin1Char(*u))).fontUnderline(), std::strchr(underlined, *u) != nullptr) << *u;
+        EXPECT_EQ(formatAt(doc, QString(QLatin1Char(*u))).fontUnderline(), std::strchr(underlined, *u) != nullptr)
+            << *u;
     EXPECT_EQ(formatAt(doc, QStringLiteral("H")).fontWeight(), QFont::Bold);
     EXPECT_EQ(formatAt(doc, QStringLiteral("I")).fontWeight(), QFont::Normal);
     EXPECT_TRUE(formatAt(doc, QStringLiteral("J")).fontStrikeOut());
@@ -661,12 +681,9 @@ TEST(RtfReader, AnEscapeCutShortIsNoCharacter)
         const char *rtf;
         const char *text;
     } cases[] = {
-        {"{\\rtf1\\ansi ok\\'8}", "ok"},
-        {"{\\rtf1\\ansi ok\\'8", "ok"},
-        {"{\\rtf1 \\'4g}", "g"},
-        {"{\\rtf1 a\\'}", "a"},
-        {"{\\rtf1 a\\'xy}", "axy"},
-        {"{\\rtf1\\ansicpg932 \\'8\\'82\\'a0\\'0}", "あ"},
+        {"{\\rtf1\\ansi ok\\'8}", "ok"},   {"{\\rtf1\\ansi ok\\'8", "ok"},
+        {"{\\rtf1 \\'4g}", "g"},           {"{\\rtf1 a\\'}", "a"},
+        {"{\\rtf1 a\\'xy}", "axy"},        {"{\\rtf1\\ansicpg932 \\'8\\'82\\'a0\\'0}", "あ"},
         {"{\\rtf1\\ansi \\'41\\'4}", "A"},
     };
     for (const auto &c : cases)
@@ -675,8 +692,10 @@ TEST(RtfReader, AnEscapeCutShortIsNoCharacter)
 
 TEST(RtfReader, ReadsDeeplyNestedGroupsFlat)
 {
-    EXPECT_EQ(readText("{\\rtf1" + QByteArray(100000, '{') + "\\b deep" + QByteArray(100000, '}') + "}"), QStringLiteral("deep"));
-    EXPECT_EQ(readText("{\\rtf1 a" + QByteArray(3000, '{') + "{\\*\\skip x}b" + QByteArray(3000, '}') + "c}"), QStringLiteral("abc"));
+    EXPECT_EQ(readText("{\\rtf1" + QByteArray(100000, '{') + "\\b deep" + QByteArray(100000, '}') + "}"),
+              QStringLiteral("deep"));
+    EXPECT_EQ(readText("{\\rtf1 a" + QByteArray(3000, '{') + "{\\*\\skip x}b" + QByteArray(3000, '}') + "c}"),
+              QStringLiteral("abc"));
 }
 
 // ---- LibreOffice ---------------------------------------------------------------------------
@@ -707,16 +726,16 @@ QByteArray convertWithLibreOffice(const QTemporaryDir &dir, const QString &input
     const QString extension = target.section(u':', 0, 0);
     const QString output = dir.filePath("out/" + QFileInfo(input).completeBaseName() + u'.' + extension);
     EXPECT_TRUE(QFile::exists(output)) << process.readAllStandardOutput().toStdString()
-                                        << process.readAllStandardError().toStdString();
+                                       << process.readAllStandardError().toStdString();
     return readFileBytes(output);
 }
 
 // Each test that starts LibreOffice says so when it runs, so that a log shows them run.
-#define REQUIRE_LIBREOFFICE()                                                                                        \
-    do {                                                                                                             \
-        if (office().isEmpty())                                                                                      \
-            GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/install-deps.sh installs it";           \
-        std::cout << "[ LibreOffice ] " << office().toStdString() << std::endl;                                      \
+#define REQUIRE_LIBREOFFICE()                                                                                          \
+    do {                                                                                                               \
+        if (office().isEmpty())                                                                                        \
+            GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/install-deps.sh installs it";             \
+        std::cout << "[ LibreOffice ] " << office().toStdString() << std::endl;                                        \
     } while (false)
 
 TEST(RtfLibreOffice, ConvertsOurRtfToTheSameText)
@@ -725,7 +744,8 @@ TEST(RtfLibreOffice, ConvertsOurRtfToTheSameText)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QTextDocument doc;
-    build(doc, {{{QStringLiteral("ソフト表示 ｱｲｳ "), {}, 0, true}, {QStringLiteral("😀 {x}\\y"), {}, 14}}, {{QStringLiteral("二行目")}}});
+    build(doc, {{{QStringLiteral("ソフト表示 ｱｲｳ "), {}, 0, true}, {QStringLiteral("😀 {x}\\y"), {}, 14}},
+                {{QStringLiteral("二行目")}}});
     writeFileBytes(dir.filePath("in.rtf"), rtf::write(doc));
     QString text = QString::fromUtf8(convertWithLibreOffice(dir, "in.rtf", "txt:Text (encoded):UTF8"));
     if (text.startsWith(QChar(0xFEFF)))

@@ -140,7 +140,7 @@ TEST(Metafile, HugePicturesAreFittedIntoTheSizeLimit)
     EXPECT_EQ(metafileNaturalSize(data), QSize(kMaxMetafileSide, kMaxMetafileSide / 2));
 
     QByteArray wmf = fixture("wmf_placeable_rect.wmf");
-    qToLittleEndian<quint16>(1, wmf.data() + 14);  // one unit per inch: 1440 inches wide
+    qToLittleEndian<quint16>(1, wmf.data() + 14); // one unit per inch: 1440 inches wide
     EXPECT_EQ(metafileNaturalSize(wmf), QSize(kMaxMetafileSide, kMaxMetafileSide));
 }
 
@@ -160,10 +160,10 @@ TEST(Metafile, RejectsDataThatIsNotAnIntactMetafile)
         QByteArray("not a metafile at all"),
         QByteArray(200, '\0'),
         emf.left(60),
-        emf.left(emf.size() - 4),      // shorter than its header says
+        emf.left(emf.size() - 4), // shorter than its header says
         zeroSizedRecord,
         wmf.left(10),
-        wmf.left(wmf.size() - 8),      // cut inside the last drawing record
+        wmf.left(wmf.size() - 8), // cut inside the last drawing record
         placeable.left(30),
         recordPastTheEnd,
         badHeaderSize,
@@ -213,16 +213,16 @@ QByteArray record(quint32 type, std::initializer_list<qint32> values)
 TEST(Metafile, HostileCountsAndIndexesAreIgnored)
 {
     QByteArray records;
-    records += record(39, {1, 0, 0x0000FF, 0});                  // red brush in slot 1
-    records += record(37, {1});                                  // select it
-    records += record(37, {0x7FFFFFFF});                         // select far outside the table
-    records += record(40, {-5});                                 // delete outside the table
-    records += record(39, {70000, 0, 0xFF0000, 0});              // create outside the table
-    records += record(3, {0, 0, 10, 10, 0x40000000, 1, 2});      // polygon claiming 2^30 points
-    records += record(8, {0, 0, 10, 10, 3, 4, 1, 1, 1});         // poly-polygon counts over the points
-    records += record(34, {-100});                               // restore a state never saved
-    records += record(9, {0, 0});                                // zero window extent
-    records += record(43, {0, 0, 96, 96});                       // still draws with the red brush
+    records += record(39, {1, 0, 0x0000FF, 0});             // red brush in slot 1
+    records += record(37, {1});                             // select it
+    records += record(37, {0x7FFFFFFF});                    // select far outside the table
+    records += record(40, {-5});                            // delete outside the table
+    records += record(39, {70000, 0, 0xFF0000, 0});         // create outside the table
+    records += record(3, {0, 0, 10, 10, 0x40000000, 1, 2}); // polygon claiming 2^30 points
+    records += record(8, {0, 0, 10, 10, 3, 4, 1, 1, 1});    // poly-polygon counts over the points
+    records += record(34, {-100});                          // restore a state never saved
+    records += record(9, {0, 0});                           // zero window extent
+    records += record(43, {0, 0, 96, 96});                  // still draws with the red brush
     bool ok = false;
     const QImage image = renderMetafile(emfWith(records), &ok);
     ASSERT_TRUE(ok);
@@ -247,7 +247,7 @@ namespace {
 bool near(QRgb got, QRgb want, int tolerance)
 {
     return std::abs(qRed(got) - qRed(want)) <= tolerance && std::abs(qGreen(got) - qGreen(want)) <= tolerance
-        && std::abs(qBlue(got) - qBlue(want)) <= tolerance && std::abs(qAlpha(got) - qAlpha(want)) <= tolerance;
+           && std::abs(qBlue(got) - qBlue(want)) <= tolerance && std::abs(qAlpha(got) - qAlpha(want)) <= tolerance;
 }
 constexpr QRgb kOrange = 0xFFFF8000, kDarkGreen = 0xFF00A000;
 } // namespace
@@ -258,23 +258,23 @@ TEST(Metafile, EmfRecordsOfClipArt)
     const QImage image = renderMetafile(fixture("emf_many.emf"), &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(image.size(), QSize(200, 150));
-    EXPECT_EQ(qAlpha(image.pixel(32, 24)), 255);           // hatched ellipse over an opaque background
-    EXPECT_EQ(image.pixel(175, 20), kOrange);               // pie: the upper right quarter
-    EXPECT_EQ(qAlpha(image.pixel(140, 45)), 0);             //      and not the lower left
-    EXPECT_EQ(image.pixel(32, 80), kOrange);                // chord: the lower half
+    EXPECT_EQ(qAlpha(image.pixel(32, 24)), 255); // hatched ellipse over an opaque background
+    EXPECT_EQ(image.pixel(175, 20), kOrange);    // pie: the upper right quarter
+    EXPECT_EQ(qAlpha(image.pixel(140, 45)), 0);  //      and not the lower left
+    EXPECT_EQ(image.pixel(32, 80), kOrange);     // chord: the lower half
     EXPECT_EQ(qAlpha(image.pixel(32, 55)), 0);
-    EXPECT_EQ(image.pixel(75, 60), kOrange);                // rounded rectangle
-    EXPECT_EQ(image.pixel(100, 66), kRed);                  // AngleArc over it, a dashed pen
-    const QRgb pattern = image.pixel(20, 120);              // 8 x 8 pattern brush
+    EXPECT_EQ(image.pixel(75, 60), kOrange);   // rounded rectangle
+    EXPECT_EQ(image.pixel(100, 66), kRed);     // AngleArc over it, a dashed pen
+    const QRgb pattern = image.pixel(20, 120); // 8 x 8 pattern brush
     EXPECT_TRUE(pattern == 0xFFFFFF00 || pattern == 0xFF000080) << describe(pattern);
-    EXPECT_EQ(image.pixel(117, 123), kWhite);               // ETO_OPAQUE rectangle of the text
-    EXPECT_EQ(image.pixel(140, 114), kDarkGreen);           // AND mask, then OR picture:
-    EXPECT_EQ(qAlpha(image.pixel(160, 114)), 0);            // where the mask is white nothing changes
+    EXPECT_EQ(image.pixel(117, 123), kWhite);     // ETO_OPAQUE rectangle of the text
+    EXPECT_EQ(image.pixel(140, 114), kDarkGreen); // AND mask, then OR picture:
+    EXPECT_EQ(qAlpha(image.pixel(160, 114)), 0);  // where the mask is white nothing changes
     EXPECT_EQ(qAlpha(image.pixel(140, 134)), 0);
     EXPECT_EQ(image.pixel(160, 134), kDarkGreen);
-    const QRgb blended = qUnpremultiply(image.pixel(186, 125));                                    // AlphaBlend
+    const QRgb blended = qUnpremultiply(image.pixel(186, 125)); // AlphaBlend
     EXPECT_TRUE(near(blended, 0x800000FF, 2)) << describe(blended);
-    EXPECT_TRUE(near(image.pixel(45, 138), kRed, 8)) << describe(image.pixel(45, 138));          // gradient
+    EXPECT_TRUE(near(image.pixel(45, 138), kRed, 8)) << describe(image.pixel(45, 138)); // gradient
     EXPECT_TRUE(near(image.pixel(122, 138), kBlue, 8)) << describe(image.pixel(122, 138));
     // SetPixelV; the frame of 200 pixels is 5292 hundredths of a millimetre, a little more.
     EXPECT_TRUE(near(image.pixel(198, 148), kRed, 8)) << describe(image.pixel(198, 148));
@@ -288,18 +288,18 @@ TEST(Metafile, WmfRecordsOfClipArt)
     // The window extent of 400 x 300 is the size; ScaleWindowExt halves the window, so each
     // unit drawn is two pixels.
     ASSERT_EQ(image.size(), QSize(400, 300));
-    EXPECT_EQ(qAlpha(image.pixel(64, 48)), 255);            // cross-hatched ellipse
-    EXPECT_EQ(image.pixel(350, 40), kOrange);               // pie
+    EXPECT_EQ(qAlpha(image.pixel(64, 48)), 255); // cross-hatched ellipse
+    EXPECT_EQ(image.pixel(350, 40), kOrange);    // pie
     EXPECT_EQ(qAlpha(image.pixel(280, 90)), 0);
-    EXPECT_EQ(image.pixel(64, 160), kOrange);               // chord
+    EXPECT_EQ(image.pixel(64, 160), kOrange); // chord
     EXPECT_EQ(qAlpha(image.pixel(64, 110)), 0);
-    EXPECT_EQ(image.pixel(184, 140), kOrange);              // rounded rectangle
+    EXPECT_EQ(image.pixel(184, 140), kOrange); // rounded rectangle
     const QRgb pattern = image.pixel(40, 240);
     EXPECT_TRUE(pattern == 0xFFFFFF00 || pattern == 0xFF000080) << describe(pattern);
-    EXPECT_EQ(image.pixel(234, 246), 0xFFC0FFC0);           // ETO_OPAQUE in the background colour
-    EXPECT_EQ(image.pixel(310, 258), kDarkGreen);           // DIBSTRETCHBLT of a 2 x 2 bitmap
+    EXPECT_EQ(image.pixel(234, 246), 0xFFC0FFC0); // ETO_OPAQUE in the background colour
+    EXPECT_EQ(image.pixel(310, 258), kDarkGreen); // DIBSTRETCHBLT of a 2 x 2 bitmap
     EXPECT_EQ(image.pixel(330, 258), kWhite);
-    EXPECT_EQ(qAlpha(image.pixel(160, 280)), 0);            // excluded from the clip
+    EXPECT_EQ(qAlpha(image.pixel(160, 280)), 0); // excluded from the clip
     const QRgb patBlt = image.pixel(372, 290);
     EXPECT_TRUE(patBlt == 0xFFFFFF00 || patBlt == 0xFF000080) << describe(patBlt);
 }
@@ -402,9 +402,9 @@ TEST(Metafile, RecordsShorterThanTheirFixedFieldsAreSkipped)
 // An object record too short to read still takes its slot, so later objects keep their indexes.
 TEST(Metafile, AWmfObjectTooShortToReadKeepsItsSlot)
 {
-    const QByteArray records = cutRecord(false, 0x02FA, 10)                  // a pen cut short: slot 0
-        + wmfRecord(0x02FC, {0, 0x00FF, 0, 0}) + wmfRecord(0x012D, {1})     // red brush in slot 1
-        + wmfRecord(0x041B, {60, 60, 10, 10});
+    const QByteArray records = cutRecord(false, 0x02FA, 10) // a pen cut short: slot 0
+                               + wmfRecord(0x02FC, {0, 0x00FF, 0, 0}) + wmfRecord(0x012D, {1}) // red brush in slot 1
+                               + wmfRecord(0x041B, {60, 60, 10, 10});
     bool ok = false;
     const QImage image = renderMetafile(wmfWith(records), &ok);
     ASSERT_TRUE(ok);

@@ -75,7 +75,7 @@ constexpr int kW = 5, kH = 3;
 struct BmpCase {
     const char *name;
     std::function<QByteArray()> make;
-    bool twoColours;  // 1-bit: index & 1
+    bool twoColours; // 1-bit: index & 1
 };
 
 QByteArray packedRows(bool topDown, const std::function<QByteArray(int row)> &rowBytes)
@@ -120,8 +120,8 @@ QByteArray trueColourBmp(int bits, bool topDown = false, bool bitfields565 = fal
             const QRgb c = kColours[kIndexes[y][x]];
             if (bits == 16) {
                 const quint16 v = bitfields565
-                    ? quint16(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3))
-                    : quint16(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
+                                      ? quint16(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3))
+                                      : quint16(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
                 put16(row, v);
             } else {
                 row.append(char(qBlue(c)));
@@ -156,11 +156,12 @@ QByteArray rleBmp(int bits)
             x += run;
         }
         data.append('\0');
-        data.append('\0');  // end of line
+        data.append('\0'); // end of line
     }
     data.append('\0');
-    data.append('\1');  // end of bitmap
-    return bmpFile(infoHeader(kW, kH, bits, bits == 8 ? 1 : 2, int(kColours.size()), quint32(data.size())) + palette(kColours),
+    data.append('\1'); // end of bitmap
+    return bmpFile(infoHeader(kW, kH, bits, bits == 8 ? 1 : 2, int(kColours.size()), quint32(data.size()))
+                       + palette(kColours),
                    data);
 }
 
@@ -307,7 +308,8 @@ TEST_F(PictureTest, IconKeepsItsMaskAndPicksTheStandardSize)
 TEST_F(PictureTest, MetafilesLoadWithATransparentBackground)
 {
     for (const char *name : {"emf_rect.emf", "wmf_placeable_rect.wmf"}) {
-        const QString path = write(QLatin1String(name), readFileBytes(testDataPath(QStringLiteral("metafiles/") + QLatin1String(name))));
+        const QString path = write(QLatin1String(name),
+                                   readFileBytes(testDataPath(QStringLiteral("metafiles/") + QLatin1String(name))));
         const Picture picture = loadPicture(path);
         EXPECT_EQ(picture.kind, Picture::Kind::Metafile);
         EXPECT_EQ(picture.image.size(), QSize(96, 96));
@@ -323,12 +325,15 @@ TEST_F(PictureTest, ExtensionDecidesAndIgnoresCase)
     const QByteArray bmp = indexedBmp(4);
     const QByteArray emf = readFileBytes(testDataPath(QStringLiteral("metafiles/emf_rect.emf")));
     EXPECT_EQ(loadPicture(write("UPPER.BMP", bmp)).kind, Picture::Kind::Bitmap);
-    EXPECT_EQ(loadPicture(write("mixed.Ico", icoFile({32}, [](int, int, int) { return 1; },
-                                                      [](int, int, int) { return false; })))
+    EXPECT_EQ(loadPicture(write("mixed.Ico",
+                                icoFile(
+                                    {32}, [](int, int, int) { return 1; }, [](int, int, int) { return false; })))
                   .kind,
               Picture::Kind::Icon);
     EXPECT_EQ(loadPicture(write("picture.EMF", emf)).kind, Picture::Kind::Metafile);
-    EXPECT_EQ(loadPicture(write("picture.WmF", readFileBytes(testDataPath(QStringLiteral("metafiles/wmf_objects.wmf"))))).kind,
+    EXPECT_EQ(loadPicture(write("picture.WmF",
+                                readFileBytes(testDataPath(QStringLiteral("metafiles/wmf_objects.wmf")))))
+                  .kind,
               Picture::Kind::Metafile);
     // A bitmap under another picture extension is damaged content for that kind.
     expectLoadFails(write("bitmap.emf", bmp));
@@ -422,7 +427,8 @@ TEST_F(PictureTest, PreviewShowsMetafilesThroughOurRenderer)
 {
     for (const char *name : {"emf_rect.emf", "wmf_placeable_rect.wmf"}) {
         SCOPED_TRACE(name);
-        const QString path = write(QLatin1String(name), readFileBytes(testDataPath(QStringLiteral("metafiles/") + QLatin1String(name))));
+        const QString path = write(QLatin1String(name),
+                                   readFileBytes(testDataPath(QStringLiteral("metafiles/") + QLatin1String(name))));
         const QImage preview = picturePreview(path, QSize(48, 48));
         ASSERT_EQ(preview.size(), QSize(48, 48));
         EXPECT_EQ(preview.pixel(10, 10), qRgb(255, 0, 0));

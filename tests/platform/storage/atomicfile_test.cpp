@@ -40,13 +40,14 @@ QStringList filesIn(const QString &folder)
 // The temporary files of the document named fileName in folder.
 QStringList temporariesOf(const QString &folder, const QString &fileName)
 {
-    return filesIn(folder).filter(QRegularExpression(
-        u'^' + QRegularExpression::escape(u'.' + fileName + QStringLiteral(".~quillora-")) + QStringLiteral("[A-Za-z0-9]{6}$")));
+    return filesIn(folder).filter(
+        QRegularExpression(u'^' + QRegularExpression::escape(u'.' + fileName + QStringLiteral(".~quillora-"))
+                           + QStringLiteral("[A-Za-z0-9]{6}$")));
 }
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -81,7 +82,7 @@ TEST_F(AtomicFileTest, KeepsPermissionsAndFollowsALink)
     ASSERT_EQ(::chmod(QFile::encodeName(doc).constData(), 0640), 0);
     writeFileAtomically(doc, "new");
     EXPECT_EQ(readFileBytes(doc), QByteArray("new"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(doc).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
@@ -245,8 +246,7 @@ TEST_F(AtomicFileTest, RegistryStoreIsNeverWrittenInPlace)
 }
 
 // Waits up to timeoutMs for a condition, looking every few milliseconds.
-template<typename Condition>
-bool waitFor(Condition condition, int timeoutMs)
+template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -312,7 +312,8 @@ TEST_F(AtomicFileTest, SaveKilledHalfWayLeavesALeftoverThatTheNextSaveRemoves)
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
     EXPECT_TRUE(readFileBytes(doc).startsWith("{\\rtf1"));
     EXPECT_FALSE(QFile::exists(leftover));
-    EXPECT_EQ(filesIn(m_dir.path()), (QStringList{".doc.rtf.~quillora-LiVe34", ".other.rtf.~quillora-AbCd12", "doc.rtf"}));
+    EXPECT_EQ(filesIn(m_dir.path()),
+              (QStringList{".doc.rtf.~quillora-LiVe34", ".other.rtf.~quillora-AbCd12", "doc.rtf"}));
 }
 
 } // namespace

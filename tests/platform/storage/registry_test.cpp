@@ -36,7 +36,8 @@ protected:
 // Sets an environment variable for the life of the object.
 class ScopedEnv final {
 public:
-    ScopedEnv(const char *name, const QByteArray *value) : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    ScopedEnv(const char *name, const QByteArray *value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
         if (value)
             qputenv(name, *value);
@@ -98,7 +99,8 @@ TEST_F(RegistryStoreTest, FirstWriteCreatesTheFileWithTheKeyAndItsParents)
                                       "\n[HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std]\n"
                                       "\"BackColor\"=\"16777215\"\n\n"));
     EXPECT_EQ(store.readString(kStd, QStringLiteral("BackColor")), QStringLiteral("16777215"));
-    for (const char *key : {"Software", "Software\\pimko", "Software\\pimko\\Quillora", "Software\\pimko\\Quillora\\std"})
+    for (const char *key :
+         {"Software", "Software\\pimko", "Software\\pimko\\Quillora", "Software\\pimko\\Quillora\\std"})
         EXPECT_TRUE(store.keyExists(QString::fromLatin1(key))) << key;
     EXPECT_FALSE(store.keyExists(QStringLiteral("Software\\pimko\\Quillora\\histry")));
 }
@@ -109,7 +111,8 @@ TEST_F(RegistryStoreTest, CreateKeyWithParentsAndNoValues)
     store.createKey(QStringLiteral("Software\\pimko\\Quillora\\histry"));
     EXPECT_TRUE(store.keyExists(QStringLiteral("Software\\pimko\\Quillora\\histry")));
     EXPECT_TRUE(store.keyExists(QStringLiteral("Software\\pimko")));
-    EXPECT_EQ(store.readString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QStringLiteral("File_1")), QString());
+    EXPECT_EQ(store.readString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QStringLiteral("File_1")),
+              QString());
     const QByteArray before = fileBytes();
     store.createKey(QStringLiteral("software\\PIMKO\\quillora\\Histry"));
     EXPECT_EQ(fileBytes(), before);
@@ -124,7 +127,8 @@ TEST_F(RegistryStoreTest, KeysAndValueNamesIgnoreLetterCase)
     store.writeString(kStd, QStringLiteral("BACKCOLOR"), QStringLiteral("0"));
     EXPECT_EQ(store.readString(kStd, QStringLiteral("backColor")), QStringLiteral("0"));
     // One value under its first spelling, in the one key.
-    EXPECT_EQ(fileBytes(), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Pimko\\QUILLORA\\Std]\n\"backcolor\"=\"0\"\n\n"));
+    EXPECT_EQ(fileBytes(),
+              QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Pimko\\QUILLORA\\Std]\n\"backcolor\"=\"0\"\n\n"));
 }
 
 TEST_F(RegistryStoreTest, ParentKeysExistThroughTheirChildren)
@@ -143,19 +147,18 @@ TEST_F(RegistryStoreTest, StringsRoundTripWithEscapes)
         const char *name;
         QString value;
     } cases[] = {
-        {"File_1", QStringLiteral("c:\\文書\\手紙.rtf")},
-        {"File_2", QStringLiteral("say \"hi\"")},
-        {"File_3", QStringLiteral("ends with backslash\\")},
-        {"File_4", QStringLiteral("two\nlines\r\n")},
-        {"File_5", QStringLiteral("ＭＳ ゴシック 😀")},
-        {"File_6", QString()},
+        {"File_1", QStringLiteral("c:\\文書\\手紙.rtf")},       {"File_2", QStringLiteral("say \"hi\"")},
+        {"File_3", QStringLiteral("ends with backslash\\")},    {"File_4", QStringLiteral("two\nlines\r\n")},
+        {"File_5", QStringLiteral("ＭＳ ゴシック 😀")},          {"File_6", QString()},
         {"name with \"quotes\" \\ and =", QStringLiteral("x")},
     };
     for (const auto &c : cases)
         store.writeString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QString::fromUtf8(c.name), c.value);
     RegistryStore other(storePath());
     for (const auto &c : cases)
-        EXPECT_EQ(other.readString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QString::fromUtf8(c.name)), c.value) << c.name;
+        EXPECT_EQ(other.readString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QString::fromUtf8(c.name)),
+                  c.value)
+            << c.name;
 
     const QByteArray bytes = fileBytes();
     EXPECT_TRUE(bytes.contains("\"File_1\"=\"c:\\\\文書\\\\手紙.rtf\"\n"));
@@ -227,13 +230,15 @@ TEST_F(RegistryStoreTest, DamagedLinesAreSetAsideAndReadableKeysKept)
     EXPECT_EQ(store.readString(kStd, QStringLiteral("Font")), QString());
     EXPECT_EQ(store.readString(kStd, QStringLiteral("FontSize")), QString());
     EXPECT_EQ(store.readString(kStd, QStringLiteral("FontColor")), QString());
-    EXPECT_EQ(store.readString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QStringLiteral("File_2")), QStringLiteral("c:\\b.rtf"));
+    EXPECT_EQ(store.readString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QStringLiteral("File_2")),
+              QStringLiteral("c:\\b.rtf"));
 
     store.writeString(kStd, QStringLiteral("Font"), QStringLiteral("IPAGothic"));
     const QByteArray rewritten = fileBytes();
     EXPECT_EQ(store.readString(kStd, QStringLiteral("Font")), QStringLiteral("IPAGothic"));
     EXPECT_EQ(store.readString(kStd, QStringLiteral("BackColor")), QStringLiteral("255"));
-    EXPECT_EQ(store.readString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QStringLiteral("File_2")), QStringLiteral("c:\\b.rtf"));
+    EXPECT_EQ(store.readString(QStringLiteral("Software\\pimko\\Quillora\\histry"), QStringLiteral("File_2")),
+              QStringLiteral("c:\\b.rtf"));
     // The damaged lines are kept as comments, out of the way of the values.
     EXPECT_TRUE(rewritten.contains(";garbage before any key\n"));
     EXPECT_TRUE(rewritten.contains(";\"Font\"=\"unterminated\n"));
@@ -304,7 +309,8 @@ TEST_F(RegistryStoreTest, WriteStringsChangesSeveralValuesAtOnce)
 {
     RegistryStore store(storePath());
     store.writeStrings(kStd, {{QStringLiteral("A"), QStringLiteral("1")}, {QStringLiteral("B"), QStringLiteral("2")}});
-    EXPECT_TRUE(fileBytes().endsWith("[HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std]\n\"A\"=\"1\"\n\"B\"=\"2\"\n\n"));
+    EXPECT_TRUE(
+        fileBytes().endsWith("[HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std]\n\"A\"=\"1\"\n\"B\"=\"2\"\n\n"));
 }
 
 // Several writers, each with its own store object on the one file, hammer different values
@@ -332,7 +338,8 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing)
         writers.emplace_back([this, w] {
             RegistryStore store(storePath());
             for (int i = 0; i < kValues; ++i)
-                store.writeString(kStd, QStringLiteral("w%1_%2").arg(w).arg(i), QStringLiteral("value %1/%2").arg(w).arg(i));
+                store.writeString(kStd, QStringLiteral("w%1_%2").arg(w).arg(i),
+                                  QStringLiteral("value %1/%2").arg(w).arg(i));
         });
     }
     for (std::thread &t : writers)
@@ -344,7 +351,8 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing)
     RegistryStore store(storePath());
     for (int w = 0; w < kWriters; ++w) {
         for (int i = 0; i < kValues; ++i)
-            EXPECT_EQ(store.readString(kStd, QStringLiteral("w%1_%2").arg(w).arg(i)), QStringLiteral("value %1/%2").arg(w).arg(i));
+            EXPECT_EQ(store.readString(kStd, QStringLiteral("w%1_%2").arg(w).arg(i)),
+                      QStringLiteral("value %1/%2").arg(w).arg(i));
     }
     EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("pimko"))).entryList(QDir::Files),
               (QStringList{QStringLiteral("registry.reg"), QStringLiteral("registry.reg.lock")}));
@@ -389,7 +397,8 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingAtOnceLoseNothing)
         env.insert(QString::fromLatin1(kHammerStoreEnv), storePath());
         env.insert(QString::fromLatin1(kHammerPrefixEnv), QString::fromLatin1(prefix));
         child->setProcessEnvironment(env);
-        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RegistryWriterProcess.*")});
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=RegistryWriterProcess.*")});
         ASSERT_TRUE(child->waitForStarted());
         children.push_back(std::move(child));
     }
@@ -402,6 +411,7 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingAtOnceLoseNothing)
     RegistryStore store(storePath());
     for (const char *prefix : {"first", "second", "parent"}) {
         for (int i = 0; i < kHammerValues; ++i)
-            EXPECT_EQ(store.readString(kStd, QStringLiteral("%1_%2").arg(QString::fromLatin1(prefix)).arg(i)), QString::number(i));
+            EXPECT_EQ(store.readString(kStd, QStringLiteral("%1_%2").arg(QString::fromLatin1(prefix)).arg(i)),
+                      QString::number(i));
     }
 }

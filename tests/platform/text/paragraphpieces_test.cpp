@@ -118,14 +118,34 @@ TEST(ParagraphPieces, AnEditRecutsOnlyWhereItChanged)
         std::function<Change(const ParagraphPieces &, const QString &)> change;
     };
     const Edit edits[] = {
-        {"a key in the middle", [](auto &, auto &) { return Change{20000, 0, QStringLiteral("x")}; }},
-        {"a deletion across a piece end", [](auto &p, auto &) { return Change{p[2].end() - 300, 600, {}}; }},
-        {"a long insertion", [](auto &, auto &) { return Change{9000, 0, repeated(QStringLiteral("挿入。"), 9000)}; }},
-        {"most of a piece removed", [](auto &p, auto &) { return Change{p[5].start + 50, p[5].length - 100, {}}; }},
-        {"a replacement at the start", [](auto &, auto &) { return Change{0, 10, QStringLiteral("先頭")}; }},
+        {"a key in the middle",
+         [](auto &, auto &) {
+             return Change{20000, 0, QStringLiteral("x")};
+         }},
+        {"a deletion across a piece end",
+         [](auto &p, auto &) {
+             return Change{p[2].end() - 300, 600, {}};
+         }},
+        {"a long insertion",
+         [](auto &, auto &) {
+             return Change{9000, 0, repeated(QStringLiteral("挿入。"), 9000)};
+         }},
+        {"most of a piece removed",
+         [](auto &p, auto &) {
+             return Change{p[5].start + 50, p[5].length - 100, {}};
+         }},
+        {"a replacement at the start",
+         [](auto &, auto &) {
+             return Change{0, 10, QStringLiteral("先頭")};
+         }},
         {"most of the last piece removed",
-         [](auto &p, auto &t) { return Change{p.back().start + 50, int(t.size()) - p.back().start - 50, {}}; }},
-        {"a key at the end", [](auto &, auto &t) { return Change{int(t.size()), 0, QStringLiteral("!")}; }},
+         [](auto &p, auto &t) {
+             return Change{p.back().start + 50, int(t.size()) - p.back().start - 50, {}};
+         }},
+        {"a key at the end",
+         [](auto &, auto &t) {
+             return Change{int(t.size()), 0, QStringLiteral("!")};
+         }},
     };
     const HeightEstimate estimate = fontEstimate();
     QString text = repeated(QStringLiteral("日本語の文書を表示するソフトです。Quillora 2024. "), 60000);
@@ -152,7 +172,8 @@ TEST(ParagraphPieces, AnEditRecutsOnlyWhereItChanged)
         const int behind = int(before.size()) - (last + 2); // pieces after the touched ones and a neighbour
         for (int n = 1; n <= behind; ++n) {
             const Span &was = before[before.size() - n];
-            EXPECT_EQ(after[after.size() - n], (Span{was.start + delta, was.length})) << "piece " << n << " from the end";
+            EXPECT_EQ(after[after.size() - n], (Span{was.start + delta, was.length}))
+                << "piece " << n << " from the end";
         }
     }
 }

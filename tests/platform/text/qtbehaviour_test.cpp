@@ -48,8 +48,7 @@ public:
 
     explicit LinelessLayout(QTextDocument *document)
         : QAbstractTextDocumentLayout(document), m_toldBlocks(document->blockCount())
-    {
-    }
+    {}
 
     static QRectF rectOf(int blockNumber) { return QRectF(30, 40 + 20.0 * blockNumber, 300, 20); }
 
@@ -77,7 +76,8 @@ protected:
     {
         const QTextBlock block = document()->findBlock(from);
         m_toldBlocks = document()->blockCount();
-        changes.push_back({from, removed, added, m_toldBlocks, block.isValid() && !block.layout()->engine()->layoutData});
+        changes.push_back({from, removed, added, m_toldBlocks,
+                           block.isValid() && !block.layout()->engine()->layoutData});
         if (onChange && block.isValid())
             onChange(block);
     }
@@ -178,7 +178,9 @@ TEST(QtBehaviour, CompositionCaretIsPaintedAsMinusItsPlacePlusTwo)
     const auto restore = qScopeGuard([&] { hints->setCursorFlashTime(flashTime); });
     hints->setCursorFlashTime(0); // a caret that does not blink is always painted
 
-    struct Case { int caret, length, painted; };
+    struct Case {
+        int caret, length, painted;
+    };
     const Case cases[] = {{0, 1, 14}, {1, 1, -3}, {2, 1, -4}, {3, 1, -5}, {2, 0, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caret);
@@ -194,7 +196,8 @@ TEST(QtBehaviour, CompositionCaretIsPaintedAsMinusItsPlacePlusTwo)
         cursor.setPosition(14);
         edit.setTextCursor(cursor);
 
-        QInputMethodEvent compose(QStringLiteral("かなに"), {{QInputMethodEvent::Cursor, c.caret, c.length, QVariant()}});
+        QInputMethodEvent compose(QStringLiteral("かなに"),
+                                  {{QInputMethodEvent::Cursor, c.caret, c.length, QVariant()}});
         QCoreApplication::sendEvent(&edit, &compose);
         const QTextLayout *layout = edit.textCursor().block().layout();
         EXPECT_EQ(layout->preeditAreaText(), QStringLiteral("かなに"));
@@ -283,7 +286,8 @@ TEST(QtBehaviour, LayoutDataThatIsThereIsKeptAndALayoutWithoutLinesItemizesNothi
 TEST(QtBehaviour, FreeingALayoutsMemoryKeepsItsLinesAndWhatItDraws)
 {
     QTextDocument doc;
-    doc.setPlainText(QStringLiteral("Quillora keeps the lines of what it drew. 日本語の文も同じく、そのまま残ります。"));
+    doc.setPlainText(
+        QStringLiteral("Quillora keeps the lines of what it drew. 日本語の文も同じく、そのまま残ります。"));
     QTextLayout *layout = doc.firstBlock().layout();
     layout->setCacheEnabled(true);
     layout->beginLayout();
@@ -300,7 +304,11 @@ TEST(QtBehaviour, FreeingALayoutsMemoryKeepsItsLinesAndWhatItDraws)
         layout->draw(&painter, QPointF(0, 0));
         return image;
     };
-    struct Line { int start, length; qreal y, width; bool operator==(const Line &) const = default; };
+    struct Line {
+        int start, length;
+        qreal y, width;
+        bool operator==(const Line &) const = default;
+    };
     const auto lines = [&] {
         std::vector<Line> out;
         for (int n = 0; n < layout->lineCount(); ++n) {
@@ -332,8 +340,18 @@ TEST(QtBehaviour, EveryEditIsToldOnceAfterItsBlocksLayoutDataWasDropped)
         LinelessLayout::Change told;
     };
     const Case cases[] = {
-        {"typing", [](QTextCursor &c) { c.setPosition(2); c.insertText(QStringLiteral("xy")); }, {2, 0, 2, 3, true}},
-        {"new paragraph", [](QTextCursor &c) { c.setPosition(5); c.insertBlock(); }, {5, 0, 1, 4, true}},
+        {"typing",
+         [](QTextCursor &c) {
+             c.setPosition(2);
+             c.insertText(QStringLiteral("xy"));
+         },
+         {2, 0, 2, 3, true}},
+        {"new paragraph",
+         [](QTextCursor &c) {
+             c.setPosition(5);
+             c.insertBlock();
+         },
+         {5, 0, 1, 4, true}},
         {"deleting across a paragraph end",
          [](QTextCursor &c) {
              c.setPosition(3);
@@ -409,7 +427,8 @@ TEST(QtBehaviour, ACompositionIsToldAsAChangeOfItsWholeParagraph)
         QInputMethodEvent compose(preedit, {{QInputMethodEvent::Cursor, int(preedit.size()), 1, QVariant()}});
         QCoreApplication::sendEvent(&edit, &compose);
         ASSERT_EQ(layout->changes.size(), 1u);
-        EXPECT_EQ(layout->changes.front(), (LinelessLayout::Change{block.position(), block.length(), block.length(), 3, true}));
+        EXPECT_EQ(layout->changes.front(),
+                  (LinelessLayout::Change{block.position(), block.length(), block.length(), 3, true}));
         EXPECT_EQ(block.layout()->preeditAreaText(), preedit);
     }
 }

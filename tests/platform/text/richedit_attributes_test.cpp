@@ -75,7 +75,8 @@ TEST_F(RichEditAttributes, EveryAttributeIsWrittenAndReadBack)
     const TextAttributes cases[] = {
         {QStringLiteral("ＭＳ 明朝"), 20, TextAttributes::Italic | TextAttributes::StrikeOut, QColor(255, 0, 0), 0,
          TextAttributes::FixedPitch},
-        {QStringLiteral("IPAGothic"), 1, TextAttributes::Underline, QColor(0, 0, 255), 128, TextAttributes::VariablePitch},
+        {QStringLiteral("IPAGothic"), 1, TextAttributes::Underline, QColor(0, 0, 255), 128,
+         TextAttributes::VariablePitch},
         {QStringLiteral("Serif"), 1638, 15, QColor(1, 2, 3), 2, TextAttributes::DefaultPitch},
         {QStringLiteral("ＭＳ ゴシック"), 9, 0, QColor(0, 0, 0), 128, TextAttributes::DefaultPitch},
     };
@@ -149,7 +150,7 @@ TEST_F(RichEditAttributes, EachChangingWriteIsOneUndoStepAndANeedlessOneNone)
     edit.setSelSize(20);
     edit.setSelSize(20);
     edit.setSelName(QString()); // an empty face name leaves the face
-    edit.setSelSize(0);          // and a size below 1 the size
+    edit.setSelSize(0);         // and a size below 1 the size
     EXPECT_EQ(edit.document()->availableUndoSteps(), 1);
     edit.undo();
     EXPECT_EQ(edit.toHtml(), plain);
@@ -182,8 +183,8 @@ TEST_F(RichEditAttributes, SizesAreWholePoints)
 
 TEST_F(RichEditAttributes, CopyAndPasteKeepEveryAttribute)
 {
-    TextAttributes special{QStringLiteral("ＭＳ 明朝"), 24, TextAttributes::Underline, QColor(10, 20, 30), 0,
-                           TextAttributes::FixedPitch};
+    TextAttributes special{QStringLiteral("ＭＳ 明朝"), 24, TextAttributes::Underline,
+                           QColor(10, 20, 30),          0,  TextAttributes::FixedPitch};
     select(4, 6);
     edit.setSelAttributes(special);
     select(2, 6);
@@ -233,11 +234,12 @@ TEST_F(RichEditAttributes, PastedHtmlKeepsOnlyWhatASaveKeeps)
     // Pictures, lists, tables and paragraph styles from a web page or another word processor
     // would show but be dropped by a save; text and character formats are what is pasted.
     auto *html = new QMimeData;
-    html->setHtml(QStringLiteral("<p style='margin-left:40px; background:#ff0'>前 <b>bold</b> <img src='data:image/png;base64,"
-                                 "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=='>"
-                                 "<span style='color:#ff0000; background:#00ff00; vertical-align:super'>赤</span><br>次</p>"
-                                 "<ul><li>one</li><li>two</li></ul>"
-                                 "<table border=1><tr><td>c1</td><td>c2</td></tr></table><hr><h1>head</h1>"));
+    html->setHtml(QStringLiteral(
+        "<p style='margin-left:40px; background:#ff0'>前 <b>bold</b> <img src='data:image/png;base64,"
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=='>"
+        "<span style='color:#ff0000; background:#00ff00; vertical-align:super'>赤</span><br>次</p>"
+        "<ul><li>one</li><li>two</li></ul>"
+        "<table border=1><tr><td>c1</td><td>c2</td></tr></table><hr><h1>head</h1>"));
     html->setImageData(QImage(4, 4, QImage::Format_RGB32));
     QApplication::clipboard()->setMimeData(html);
     edit.clear();

@@ -26,9 +26,10 @@ namespace {
 // size or colour every few words.
 QByteArray japaneseRtf(int paragraphs, int words, unsigned seed = 7)
 {
-    const QStringList list = QStringLiteral("日本語 文書 表示 ソフト 東京 大阪 春夏秋冬 ひらがな カタカナ 漢字 試験 結果 "
-                                            "今日 明日 天気 会議 資料 作成 確認 Quillora RTF 2024 、 。")
-                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList list =
+        QStringLiteral("日本語 文書 表示 ソフト 東京 大阪 春夏秋冬 ひらがな カタカナ 漢字 試験 結果 "
+                       "今日 明日 天気 会議 資料 作成 確認 Quillora RTF 2024 、 。")
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     auto escaped = [](const QString &word) {
         QByteArray out;
         for (const char c : codec::toCp932(word)) {
@@ -39,7 +40,8 @@ QByteArray japaneseRtf(int paragraphs, int words, unsigned seed = 7)
     };
     const char *changes[] = {"\\b ", "\\b0 ", "\\i ", "\\i0 ", "\\cf1 ", "\\cf0 ", "\\fs28 ", "\\fs20 "};
     std::mt19937 rng(seed);
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 " + escaped(QStringLiteral("ＭＳ ゴシック"))
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 "
+                     + escaped(QStringLiteral("ＭＳ ゴシック"))
                      + ";}}{\\colortbl ;\\red255\\green0\\blue0;}\\pard\\f0\\fs20 ";
     for (int p = 0; p < paragraphs; ++p) {
         const int count = 1 + int(rng() % words); // paragraphs of very different lengths
@@ -81,7 +83,10 @@ protected:
         return path;
     }
 
-    bool settle() { return QTest::qWaitFor([this] { return edit.isLaidOut(); }, 240000); }
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return edit.isLaidOut(); }, 240000);
+    }
 
     TextFlowLayout *layout() const { return qobject_cast<TextFlowLayout *>(edit.document()->documentLayout()); }
 
@@ -253,7 +258,8 @@ TEST_F(RichEditLayout, CaretPlacesAndClicksAgree)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QString text = blob(c.paragraphLength) + QLatin1Char('\n') + blob(c.paragraphLength / 3) + QLatin1Char('\n') + blob(50);
+        QString text = blob(c.paragraphLength) + QLatin1Char('\n') + blob(c.paragraphLength / 3) + QLatin1Char('\n')
+                       + blob(50);
         edit.setWordWrap(c.wrap);
         edit.setPlainText(text);
         ASSERT_TRUE(settle());
@@ -360,7 +366,8 @@ TEST_F(RichEditLayout, AnInputMethodComposesInAHugeParagraph)
     QApplication::processEvents();
     const QRectF caretBefore = layout()->caretRect(100000);
 
-    QInputMethodEvent composing(QStringLiteral("にほんご"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 4, 1)});
+    QInputMethodEvent composing(QStringLiteral("にほんご"),
+                                {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 4, 1)});
     QApplication::sendEvent(&edit, &composing);
     EXPECT_EQ(edit.document()->toPlainText(), text) << "a composition is not in the document";
     const QRect shown = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -406,7 +413,8 @@ TEST_F(RichEditLayout, WhatTheViewShowsWhileBlocksAboveAreLaidOutIsWhatIsThere)
 {
     for (const QByteArray &spacing : {QByteArray(), QByteArray("\\sa160")}) {
         SCOPED_TRACE(spacing.isEmpty() ? "no paragraph spacing" : "8 pt after each paragraph");
-        const QString path = write(QStringLiteral("shown.rtf"), japaneseRtf(6000, 200, 11).replace("\\pard", "\\pard" + spacing));
+        const QString path = write(QStringLiteral("shown.rtf"),
+                                   japaneseRtf(6000, 200, 11).replace("\\pard", "\\pard" + spacing));
         edit.setWordWrap(true);
         edit.setCursorWidth(0);
         edit.loadFromFile(path);
@@ -420,8 +428,11 @@ TEST_F(RichEditLayout, WhatTheViewShowsWhileBlocksAboveAreLaidOutIsWhatIsThere)
             QTest::qWait(50);
             QCoreApplication::sendPostedEvents(); // repaints already asked for, not another step
             const QRect place(view->mapTo(&edit, QPoint(0, 0)), view->size());
-            const QImage shown
-                = QGuiApplication::primaryScreen()->grabWindow(edit.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(place);
+            const QImage shown = QGuiApplication::primaryScreen()
+                                     ->grabWindow(edit.winId())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32)
+                                     .copy(place);
             ASSERT_EQ(shown, view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << "sample " << sample;
             ASSERT_LT(sample, 4800) << "the layout never finished";
         }

@@ -25,21 +25,26 @@ TEST(NumberField, FullWidthDigitsBecomeAsciiDigitsAsTheyEnterAndNothingElseChang
          QStringLiteral("48")},
         {"typed key by key",
          [](QLineEdit &e) {
-             for (const QString &key : {QStringLiteral("１"), QStringLiteral("６"), QStringLiteral("３"), QStringLiteral("８")})
+             for (const QString &key :
+                  {QStringLiteral("１"), QStringLiteral("６"), QStringLiteral("３"), QStringLiteral("８")})
                  QTest::sendKeyEvent(QTest::Click, &e, Qt::Key_unknown, key, Qt::NoModifier);
          },
          QStringLiteral("1638")},
         {"all ten", [](QLineEdit &e) { inputmethod::commit(&e, QStringLiteral("０１２３４５６７８９")); },
          QStringLiteral("0123456789")},
-        {"after ASCII digits", [](QLineEdit &e) {
+        {"after ASCII digits",
+         [](QLineEdit &e) {
              QTest::keyClicks(&e, QStringLiteral("1"));
              inputmethod::commit(&e, QStringLiteral("２"));
-         }, QStringLiteral("12")},
+         },
+         QStringLiteral("12")},
         {"set by the program", [](QLineEdit &e) { e.setText(QStringLiteral("１０")); }, QStringLiteral("10")},
-        {"pasted", [](QLineEdit &e) {
+        {"pasted",
+         [](QLineEdit &e) {
              QApplication::clipboard()->setText(QStringLiteral("２０"));
              e.paste();
-         }, QStringLiteral("20")},
+         },
+         QStringLiteral("20")},
         // Other characters stay: the field's reader decides what a text that is no number means.
         {"with a full-width sign and letters",
          [](QLineEdit &e) { inputmethod::commit(&e, QStringLiteral("－５ａｂ")); }, QStringLiteral("－5ａｂ")},

@@ -45,7 +45,7 @@ int codePageOfCharset(int charset, int ansiCodePage)
 {
     switch (charset) {
     case 0: return 1252;
-    case 2: return 1252;   // Symbol: no Unicode mapping of its own here
+    case 2: return 1252; // Symbol: no Unicode mapping of its own here
     case 77: return 10000;
     case 128: return 932;
     case 129: return 949;
@@ -71,13 +71,28 @@ int codePageOfCharset(int charset, int ansiCodePage)
 bool isKnownCodePage(int codePage)
 {
     switch (codePage) {
-    case 437: case 850: case 852: case 866: case 874:
-    case 932: case 936: case 949: case 950:
-    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
-    case 10000: case 20127: case 65001:
-        return true;
-    default:
-        return false;
+    case 437:
+    case 850:
+    case 852:
+    case 866:
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+    case 10000:
+    case 20127:
+    case 65001: return true;
+    default: return false;
     }
 }
 
@@ -186,9 +201,9 @@ struct Associated {
 };
 
 struct CharProps {
-    int font = -1;  // -1: the default font (\deff)
+    int font = -1; // -1: the default font (\deff)
     int halfPoints = kDefaultHalfPoints;
-    int color = 0;  // index into the colour table; 0 is the automatic colour
+    int color = 0; // index into the colour table; 0 is the automatic colour
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -257,20 +272,69 @@ enum class WordKind : uint8_t { Flag, Value, Destination, Symbol };
 
 // Underline kinds other than plain \ul all show as an underline here.
 constexpr std::string_view kUnderlineKinds[] = {
-    "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
-    "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave",
+    "uld",   "uldash",   "uldashd",   "uldashdd",   "uldb",      "ulhwave",    "ulldash", "ulth",
+    "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",     "ulwave",
 };
 
 // Destinations whose content is not document text.
 constexpr std::string_view kSkippedDestinations[] = {
-    "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
-    "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst",
-    "nonshppict", "shp", "shpinst", "shppict", "themedata", "colorschememapping",
-    "latentstyles", "datastore", "listtable", "listoverridetable", "rsidtbl",
-    "revtbl", "generator", "filetbl", "pntxta", "pntxtb", "pn", "xe", "tc", "txe",
-    "template", "falt", "panose", "fontemb", "fontfile", "docvar", "userprops",
-    "xmlnstbl", "pgdsctbl", "mmathPr", "atnid", "atnauthor", "bkmkstart", "bkmkend",
-    "private", "objdata", "result", "sp", "sn", "sv", "background", "blipuid",
+    "stylesheet",
+    "info",
+    "pict",
+    "object",
+    "header",
+    "headerl",
+    "headerr",
+    "headerf",
+    "footer",
+    "footerl",
+    "footerr",
+    "footerf",
+    "footnote",
+    "annotation",
+    "fldinst",
+    "nonshppict",
+    "shp",
+    "shpinst",
+    "shppict",
+    "themedata",
+    "colorschememapping",
+    "latentstyles",
+    "datastore",
+    "listtable",
+    "listoverridetable",
+    "rsidtbl",
+    "revtbl",
+    "generator",
+    "filetbl",
+    "pntxta",
+    "pntxtb",
+    "pn",
+    "xe",
+    "tc",
+    "txe",
+    "template",
+    "falt",
+    "panose",
+    "fontemb",
+    "fontfile",
+    "docvar",
+    "userprops",
+    "xmlnstbl",
+    "pgdsctbl",
+    "mmathPr",
+    "atnid",
+    "atnauthor",
+    "bkmkstart",
+    "bkmkend",
+    "private",
+    "objdata",
+    "result",
+    "sp",
+    "sn",
+    "sv",
+    "background",
+    "blipuid",
 };
 
 bool isAsciiLetterByte(unsigned char c)
@@ -338,12 +402,8 @@ public:
                 break;
             case '\r':
             case '\n':
-            case 0:
-                ++m_p;
-                break;
-            default:
-                plainBytes();
-                break;
+            case 0: ++m_p; break;
+            default: plainBytes(); break;
             }
         }
         finish();
@@ -534,18 +594,13 @@ private:
         switch (c) {
         case '\\':
         case '{':
-        case '}':
-            textByte(c);
-            break;
+        case '}': textByte(c); break;
         case '~': textChar(QChar(0x00A0)); break;
         case '-': textChar(QChar(0x00AD)); break;
         case '_': textChar(QChar(0x2011)); break;
         case '\r':
-        case '\n':
-            paragraphBreak();
-            break;
-        default:
-            break; // \: \| and unknown symbols
+        case '\n': paragraphBreak(); break;
+        default: break; // \: \| and unknown symbols
         }
     }
 
@@ -555,7 +610,7 @@ private:
     struct Keyword {
         std::string_view word;
         WordKind kind = WordKind::Flag;
-        int defaultParam = 0; // the parameter of the word written without one
+        int defaultParam = 0;    // the parameter of the word written without one
         Handler apply = nullptr; // none: a destination skipped as a whole
     };
 
@@ -564,8 +619,16 @@ private:
         using R = Reader;
         using enum WordKind;
         const Keyword rows[] = {
-            {"fonttbl", Destination, 0, [](R &r, int) { r.m_st.dest = Dest::FontTable; r.resetFontEntry(); }},
-            {"colortbl", Destination, 0, [](R &r, int) { r.m_st.dest = Dest::ColorTable; r.m_colorPending = false; }},
+            {"fonttbl", Destination, 0,
+             [](R &r, int) {
+                 r.m_st.dest = Dest::FontTable;
+                 r.resetFontEntry();
+             }},
+            {"colortbl", Destination, 0,
+             [](R &r, int) {
+                 r.m_st.dest = Dest::ColorTable;
+                 r.m_colorPending = false;
+             }},
             {"upr", Destination, 0, [](R &r, int) { r.m_st.dest = Dest::UprAnsi; }},
             {"ud", Destination, 0, [](R &r, int) { r.m_st.dest = Dest::Text; }},
 
@@ -578,9 +641,17 @@ private:
                  if (isKnownCodePage(p))
                      r.m_ansiCodePage = p;
              }},
-            {"deff", Value, 0, [](R &r, int p) { r.m_defaultFont = p; r.m_formats.clear(); }},
+            {"deff", Value, 0,
+             [](R &r, int p) {
+                 r.m_defaultFont = p;
+                 r.m_formats.clear();
+             }},
             {"uc", Value, 0, [](R &r, int p) { r.m_st.uc = qBound(0, p, 1 << 16); }},
-            {"u", Value, 0, [](R &r, int p) { r.unicodeChar(p); r.m_skipFallback = r.m_st.uc; }},
+            {"u", Value, 0,
+             [](R &r, int p) {
+                 r.unicodeChar(p);
+                 r.m_skipFallback = r.m_st.uc;
+             }},
             {"bin", Value, 0, [](R &r, int p) { r.skipBinary(p); }},
 
             {"f", Value, 0,
@@ -604,9 +675,21 @@ private:
                  if (r.m_st.dest == Dest::FontTable)
                      r.m_fontCodePage = p;
              }},
-            {"red", Value, 0, [](R &r, int p) { r.m_red = qBound(0, p, 255); r.m_colorPending = true; }},
-            {"green", Value, 0, [](R &r, int p) { r.m_green = qBound(0, p, 255); r.m_colorPending = true; }},
-            {"blue", Value, 0, [](R &r, int p) { r.m_blue = qBound(0, p, 255); r.m_colorPending = true; }},
+            {"red", Value, 0,
+             [](R &r, int p) {
+                 r.m_red = qBound(0, p, 255);
+                 r.m_colorPending = true;
+             }},
+            {"green", Value, 0,
+             [](R &r, int p) {
+                 r.m_green = qBound(0, p, 255);
+                 r.m_colorPending = true;
+             }},
+            {"blue", Value, 0,
+             [](R &r, int p) {
+                 r.m_blue = qBound(0, p, 255);
+                 r.m_colorPending = true;
+             }},
 
             {"plain", Flag, 1, [](R &r, int) { r.m_st.chars = CharProps(); }},
             {"b", Flag, 1, [](R &r, int p) { r.m_st.chars.bold = p != 0; }},
@@ -698,14 +781,14 @@ private:
     static const Keyword *findKeyword(std::string_view word)
     {
         static constexpr auto kKeywords = keywordTable();
-        static_assert(std::adjacent_find(kKeywords.begin(), kKeywords.end(), [](const Keyword &a, const Keyword &b) {
-                          return a.word == b.word;
-                      }) == kKeywords.end());
+        static_assert(std::adjacent_find(kKeywords.begin(), kKeywords.end(),
+                                         [](const Keyword &a, const Keyword &b) { return a.word == b.word; })
+                      == kKeywords.end());
         // A longer word is read as unknown, so it could never be found; only a destination is
         // skipped without a handler; a flag written without a parameter is set.
         static_assert(std::all_of(kKeywords.begin(), kKeywords.end(), [](const Keyword &k) {
             return !k.word.empty() && k.word.size() <= static_cast<size_t>(kMaxWordLength)
-                && (k.apply || k.kind == WordKind::Destination) && (k.kind != WordKind::Flag || k.defaultParam == 1);
+                   && (k.apply || k.kind == WordKind::Destination) && (k.kind != WordKind::Flag || k.defaultParam == 1);
         }));
         const auto found = std::lower_bound(kKeywords.begin(), kKeywords.end(), word,
                                             [](const Keyword &k, std::string_view w) { return k.word < w; });
@@ -815,8 +898,7 @@ private:
             if (c == ';' && !escaped)
                 commitColor();
             break;
-        case Dest::UprAnsi:
-            break;
+        case Dest::UprAnsi: break;
         }
     }
 
@@ -838,8 +920,7 @@ private:
                 m_fontName.text += c;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

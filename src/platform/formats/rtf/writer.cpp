@@ -53,7 +53,11 @@ public:
     std::string bytes;
     bool delimit = false; // a control word was written last: a blank must end it before text
 
-    void word(const char *w) { bytes.append(w); delimit = true; }
+    void word(const char *w)
+    {
+        bytes.append(w);
+        delimit = true;
+    }
     void word(const char *w, int n)
     {
         bytes.append(w);
@@ -163,8 +167,7 @@ private:
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             hexByte(static_cast<unsigned char>(c));
@@ -181,15 +184,11 @@ private:
         case 0x00AD: symbol("\\-"); return true;
         case 0x2011: symbol("\\_"); return true;
         case QChar::LineSeparator:
-        case QChar::ParagraphSeparator:
-            word("\\line");
-            return true;
+        case QChar::ParagraphSeparator: word("\\line"); return true;
         case QChar::ObjectReplacementCharacter:
         case 0xFDD0: // frame markers
-        case 0xFDD1:
-            return true;
-        default:
-            return false;
+        case 0xFDD1: return true;
+        default: return false;
         }
     }
 };
@@ -207,14 +206,18 @@ public:
 
     QByteArray run()
     {
-        m_body.bytes.reserve(static_cast<size_t>(qMin<qsizetype>(qsizetype(m_doc.characterCount()) * 4 + 256, 1 << 30)));
+        m_body.bytes.reserve(static_cast<size_t>(qMin<qsizetype>(qsizetype(m_doc.characterCount()) * 4 + 256,
+                                                                 1 << 30)));
         m_written.halfPoints = m_defaultHalfPoints;
         m_body.word("\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs", m_defaultHalfPoints);
         Qt::Alignment written = Qt::AlignLeft;
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
             const Qt::Alignment align = horizontal(block.blockFormat().alignment());
             if (align != written) {
-                m_body.word(align == Qt::AlignHCenter ? "\\qc" : align == Qt::AlignRight ? "\\qr" : align == Qt::AlignJustify ? "\\qj" : "\\ql");
+                m_body.word(align == Qt::AlignHCenter   ? "\\qc"
+                            : align == Qt::AlignRight   ? "\\qr"
+                            : align == Qt::AlignJustify ? "\\qj"
+                                                        : "\\ql");
                 written = align;
             }
             for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
@@ -285,8 +288,9 @@ private:
             family = format.property(QTextFormat::FontFamily).toString();
         if (family.isEmpty())
             family = m_defaultFamily;
-        const int charset = format.hasProperty(textproperty::Charset) ? qBound(0, format.intProperty(textproperty::Charset), 255)
-                                                               : kShiftJisCharset;
+        const int charset = format.hasProperty(textproperty::Charset)
+                                ? qBound(0, format.intProperty(textproperty::Charset), 255)
+                                : kShiftJisCharset;
         RunProps props;
         props.font = fontIndex(family, charset);
         props.cp932 = charset == kShiftJisCharset;

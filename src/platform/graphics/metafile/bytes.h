@@ -41,7 +41,7 @@ public:
         if (!has(off, 4))
             return fail<quint32>();
         return static_cast<quint32>(m_data[off]) | (static_cast<quint32>(m_data[off + 1]) << 8)
-            | (static_cast<quint32>(m_data[off + 2]) << 16) | (static_cast<quint32>(m_data[off + 3]) << 24);
+               | (static_cast<quint32>(m_data[off + 2]) << 16) | (static_cast<quint32>(m_data[off + 3]) << 24);
     }
     qint32 i32(qint64 off) const { return static_cast<qint32>(u32(off)); }
     float f32(qint64 off) const
@@ -62,10 +62,13 @@ public:
         return Bytes(m_data + off, static_cast<qsizetype>(length));
     }
     // The rest of the view from off; empty when off is past the end.
-    Bytes from(qint64 off) const { return has(off, 0) ? Bytes(m_data + off, static_cast<qsizetype>(m_size - off)) : Bytes(); }
+    Bytes from(qint64 off) const
+    {
+        return has(off, 0) ? Bytes(m_data + off, static_cast<qsizetype>(m_size - off)) : Bytes();
+    }
 
 private:
-    template<typename T> T fail() const
+    template <typename T> T fail() const
     {
         m_bad = true;
         return T(0);

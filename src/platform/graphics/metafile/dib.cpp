@@ -82,7 +82,7 @@ QImage decodeAlpha32(const Bytes &bits, int width, int height, bool bottomUp)
 
 struct InfoLayout {
     qint64 headerSize = 0;
-    qint64 infoBytes = 0;  // header, masks and colour table
+    qint64 infoBytes = 0; // header, masks and colour table
 };
 
 bool infoLayout(const Bytes &info, InfoLayout *layout)
@@ -160,7 +160,12 @@ Dib decodeDib(const Bytes &info, const Bytes &bits, PixelBudget &budget, bool ke
     if (width > 65535 || height > 65535 || width * height > kMaxDibPixels)
         return result;
     switch (bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: return result;
     }
 
@@ -220,7 +225,8 @@ Dib decodeDib(const Bytes &info, const Bytes &bits, PixelBudget &budget, bool ke
     file.append(reinterpret_cast<const char *>(bits.data()), bitsBytes);
     result.image = readBounded(file, "bmp", budget);
     if (!result.image.isNull() && !keepAlpha && result.image.hasAlphaChannel())
-        result.image = result.image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        result.image =
+            result.image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return result;
 }
 

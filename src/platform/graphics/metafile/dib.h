@@ -27,8 +27,8 @@ inline constexpr qint64 kMaxDibPixels = 4096LL * 4096;
 inline constexpr qint64 kMaxMetafileDibPixels = 4 * kMaxDibPixels;
 
 struct Dib {
-    QImage image;          // ARGB32_Premultiplied, rows top-down; null when the bitmap cannot be used
-    bool bottomUp = true;  // the rows were stored bottom-up (source y counts from the bottom)
+    QImage image;         // ARGB32_Premultiplied, rows top-down; null when the bitmap cannot be used
+    bool bottomUp = true; // the rows were stored bottom-up (source y counts from the bottom)
 };
 
 // Decodes a device-independent bitmap from its BITMAPINFO (header, masks and colour table) and its

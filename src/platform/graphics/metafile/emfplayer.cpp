@@ -8,28 +8,88 @@
 namespace metafile_detail {
 namespace {
 
-constexpr quint32 kEmfSignature = 0x464D4520;  // " EMF"
+constexpr quint32 kEmfSignature = 0x464D4520; // " EMF"
 constexpr quint32 kStockFlag = 0x80000000;
 
 enum Emr : quint32 {
-    EmrHeader = 1, EmrPolyBezier = 2, EmrPolygon = 3, EmrPolyline = 4, EmrPolyBezierTo = 5,
-    EmrPolylineTo = 6, EmrPolyPolyline = 7, EmrPolyPolygon = 8, EmrSetWindowExtEx = 9,
-    EmrSetWindowOrgEx = 10, EmrSetViewportExtEx = 11, EmrSetViewportOrgEx = 12, EmrEof = 14,
-    EmrSetPixelV = 15, EmrSetMapMode = 17, EmrSetBkMode = 18, EmrSetPolyFillMode = 19, EmrSetRop2 = 20,
-    EmrSetTextAlign = 22, EmrSetTextColor = 24, EmrSetBkColor = 25, EmrOffsetClipRgn = 26,
-    EmrMoveToEx = 27, EmrExcludeClipRect = 29, EmrIntersectClipRect = 30, EmrScaleViewportExtEx = 31,
-    EmrScaleWindowExtEx = 32, EmrSaveDc = 33, EmrRestoreDc = 34, EmrSetWorldTransform = 35,
-    EmrModifyWorldTransform = 36, EmrSelectObject = 37, EmrCreatePen = 38, EmrCreateBrushIndirect = 39,
-    EmrDeleteObject = 40, EmrAngleArc = 41, EmrEllipse = 42, EmrRectangle = 43, EmrRoundRect = 44,
-    EmrArc = 45, EmrChord = 46, EmrPie = 47, EmrCreatePalette = 49, EmrLineTo = 54, EmrArcTo = 55,
-    EmrPolyDraw = 56, EmrSetArcDirection = 57, EmrBeginPath = 59, EmrEndPath = 60, EmrCloseFigure = 61,
-    EmrFillPath = 62, EmrStrokeAndFillPath = 63, EmrStrokePath = 64, EmrWidenPath = 66,
-    EmrSelectClipPath = 67, EmrAbortPath = 68, EmrExtSelectClipRgn = 75, EmrBitBlt = 76,
-    EmrStretchBlt = 77, EmrMaskBlt = 78, EmrSetDiBitsToDevice = 80, EmrStretchDiBits = 81,
-    EmrExtCreateFontIndirectW = 82, EmrExtTextOutA = 83, EmrExtTextOutW = 84, EmrPolyBezier16 = 85,
-    EmrPolygon16 = 86, EmrPolyline16 = 87, EmrPolyBezierTo16 = 88, EmrPolylineTo16 = 89,
-    EmrPolyPolyline16 = 90, EmrPolyPolygon16 = 91, EmrPolyDraw16 = 92, EmrCreateMonoBrush = 93,
-    EmrCreateDibPatternBrushPt = 94, EmrExtCreatePen = 95, EmrAlphaBlend = 114, EmrTransparentBlt = 116,
+    EmrHeader = 1,
+    EmrPolyBezier = 2,
+    EmrPolygon = 3,
+    EmrPolyline = 4,
+    EmrPolyBezierTo = 5,
+    EmrPolylineTo = 6,
+    EmrPolyPolyline = 7,
+    EmrPolyPolygon = 8,
+    EmrSetWindowExtEx = 9,
+    EmrSetWindowOrgEx = 10,
+    EmrSetViewportExtEx = 11,
+    EmrSetViewportOrgEx = 12,
+    EmrEof = 14,
+    EmrSetPixelV = 15,
+    EmrSetMapMode = 17,
+    EmrSetBkMode = 18,
+    EmrSetPolyFillMode = 19,
+    EmrSetRop2 = 20,
+    EmrSetTextAlign = 22,
+    EmrSetTextColor = 24,
+    EmrSetBkColor = 25,
+    EmrOffsetClipRgn = 26,
+    EmrMoveToEx = 27,
+    EmrExcludeClipRect = 29,
+    EmrIntersectClipRect = 30,
+    EmrScaleViewportExtEx = 31,
+    EmrScaleWindowExtEx = 32,
+    EmrSaveDc = 33,
+    EmrRestoreDc = 34,
+    EmrSetWorldTransform = 35,
+    EmrModifyWorldTransform = 36,
+    EmrSelectObject = 37,
+    EmrCreatePen = 38,
+    EmrCreateBrushIndirect = 39,
+    EmrDeleteObject = 40,
+    EmrAngleArc = 41,
+    EmrEllipse = 42,
+    EmrRectangle = 43,
+    EmrRoundRect = 44,
+    EmrArc = 45,
+    EmrChord = 46,
+    EmrPie = 47,
+    EmrCreatePalette = 49,
+    EmrLineTo = 54,
+    EmrArcTo = 55,
+    EmrPolyDraw = 56,
+    EmrSetArcDirection = 57,
+    EmrBeginPath = 59,
+    EmrEndPath = 60,
+    EmrCloseFigure = 61,
+    EmrFillPath = 62,
+    EmrStrokeAndFillPath = 63,
+    EmrStrokePath = 64,
+    EmrWidenPath = 66,
+    EmrSelectClipPath = 67,
+    EmrAbortPath = 68,
+    EmrExtSelectClipRgn = 75,
+    EmrBitBlt = 76,
+    EmrStretchBlt = 77,
+    EmrMaskBlt = 78,
+    EmrSetDiBitsToDevice = 80,
+    EmrStretchDiBits = 81,
+    EmrExtCreateFontIndirectW = 82,
+    EmrExtTextOutA = 83,
+    EmrExtTextOutW = 84,
+    EmrPolyBezier16 = 85,
+    EmrPolygon16 = 86,
+    EmrPolyline16 = 87,
+    EmrPolyBezierTo16 = 88,
+    EmrPolylineTo16 = 89,
+    EmrPolyPolyline16 = 90,
+    EmrPolyPolygon16 = 91,
+    EmrPolyDraw16 = 92,
+    EmrCreateMonoBrush = 93,
+    EmrCreateDibPatternBrushPt = 94,
+    EmrExtCreatePen = 95,
+    EmrAlphaBlend = 114,
+    EmrTransparentBlt = 116,
     EmrGradientFill = 118,
 };
 
@@ -81,11 +141,16 @@ private:
         if (!points(r, 28, r.u32(24), small, &pts))
             return;
         switch (type) {
-        case EmrPolyBezier: case EmrPolyBezier16: m_canvas.polyBezier(pts); break;
-        case EmrPolygon: case EmrPolygon16: m_canvas.polygon(pts); break;
-        case EmrPolyline: case EmrPolyline16: m_canvas.polyline(pts); break;
-        case EmrPolyBezierTo: case EmrPolyBezierTo16: m_canvas.polyBezierTo(pts); break;
-        case EmrPolylineTo: case EmrPolylineTo16: m_canvas.polylineTo(pts); break;
+        case EmrPolyBezier:
+        case EmrPolyBezier16: m_canvas.polyBezier(pts); break;
+        case EmrPolygon:
+        case EmrPolygon16: m_canvas.polygon(pts); break;
+        case EmrPolyline:
+        case EmrPolyline16: m_canvas.polyline(pts); break;
+        case EmrPolyBezierTo:
+        case EmrPolyBezierTo16: m_canvas.polyBezierTo(pts); break;
+        case EmrPolylineTo:
+        case EmrPolylineTo16: m_canvas.polylineTo(pts); break;
         default: break;
         }
     }
@@ -157,7 +222,13 @@ private:
         case 6: pen(gdi::PsSolid, qRgb(255, 255, 255)); break;
         case 7: pen(gdi::PsSolid, qRgb(0, 0, 0)); break;
         case 8: pen(gdi::PsNull, 0); break;
-        case 10: case 11: case 12: case 13: case 14: case 16: case 17: m_canvas.setFont(Font()); break;
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 16:
+        case 17: m_canvas.setFont(Font()); break;
         case 18: brush(gdi::BsSolid, qRgb(255, 255, 255)); break;
         case 19: pen(gdi::PsSolid, qRgb(0, 0, 0)); break;
         default: break;
@@ -210,7 +281,7 @@ private:
     {
         const QRectF dst(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
         const quint32 rop = r.u32(40);
-        if (r.u32(88) == 0) {  // no source bitmap
+        if (r.u32(88) == 0) { // no source bitmap
             m_canvas.patBlt(dst, rop);
             return;
         }
@@ -471,15 +542,16 @@ private:
 
     static QTransform xform(const Bytes &r, qint64 off)
     {
-        return QTransform(r.f32(off), r.f32(off + 4), r.f32(off + 8), r.f32(off + 12), r.f32(off + 16), r.f32(off + 20));
+        return QTransform(r.f32(off), r.f32(off + 4), r.f32(off + 8), r.f32(off + 12), r.f32(off + 16),
+                          r.f32(off + 20));
     }
 
     void arc(quint32 type, const Bytes &r)
     {
-        const ArcKind kind = type == EmrArc ? ArcKind::Arc
-            : type == EmrChord             ? ArcKind::Chord
-            : type == EmrPie               ? ArcKind::Pie
-                                           : ArcKind::ArcTo;
+        const ArcKind kind = type == EmrArc     ? ArcKind::Arc
+                             : type == EmrChord ? ArcKind::Chord
+                             : type == EmrPie   ? ArcKind::Pie
+                                                : ArcKind::ArcTo;
         m_canvas.arc(kind, rectL(r, 8), pointL(r, 24), pointL(r, 32));
     }
 
@@ -613,9 +685,8 @@ public:
         static_assert(std::adjacent_find(std::begin(kRecords), std::end(kRecords),
                                          [](const Record &a, const Record &b) { return a.type >= b.type; })
                       == std::end(kRecords));
-        static_assert(std::all_of(std::begin(kRecords), std::end(kRecords), [](const Record &r) {
-            return r.minSize >= 8 && r.minSize % 4 == 0;
-        }));
+        static_assert(std::all_of(std::begin(kRecords), std::end(kRecords),
+                                  [](const Record &r) { return r.minSize >= 8 && r.minSize % 4 == 0; }));
         return kRecords;
     }
 

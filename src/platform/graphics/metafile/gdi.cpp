@@ -40,7 +40,7 @@ double normalizedDegrees(double d)
 
 QBrush hatchBrush(int hatch, QColor color)
 {
-    static const Qt::BrushStyle styles[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+    static const Qt::BrushStyle styles[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                             Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
     return QBrush(color, hatch >= 0 && hatch < 6 ? styles[hatch] : Qt::DiagCrossPattern);
 }
@@ -238,8 +238,8 @@ QPen Canvas::makePen(const QPainterPath &output) const
     // cost time, so such paths draw solid too.
     const QRectF bounds = output.controlPointRect();
     const double limit = 64 * std::max(m_setup.output.width(), m_setup.output.height());
-    const bool dashable = (m_dc.pen.geometric || width <= 1.5 * m_setup.hairline)
-        && bounds.width() < limit && bounds.height() < limit;
+    const bool dashable = (m_dc.pen.geometric || width <= 1.5 * m_setup.hairline) && bounds.width() < limit
+                          && bounds.height() < limit;
     if (dashable) {
         switch (style) {
         case gdi::PsDash: pen.setStyle(Qt::DashLine); break;
@@ -332,8 +332,7 @@ void Canvas::draw(const QPainterPath &logical, bool fill, bool stroke)
         m_figureOpen = false;
         return;
     }
-    drawOutput(toOutput(logical), fill, stroke,
-               m_dc.polyFillMode == gdi::Winding ? Qt::WindingFill : Qt::OddEvenFill);
+    drawOutput(toOutput(logical), fill, stroke, m_dc.polyFillMode == gdi::Winding ? Qt::WindingFill : Qt::OddEvenFill);
 }
 
 // ---- lines and shapes ----
@@ -456,7 +455,8 @@ void Canvas::polyDraw(const QPolygonF &points, const QByteArray &types)
         case moveTo: path.moveTo(points[i]); break;
         case lineTo: path.lineTo(points[i]); break;
         case bezierTo:
-            if (i + 2 >= points.size() || (types[i + 1] & ~closeFigure) != bezierTo || (types[i + 2] & ~closeFigure) != bezierTo)
+            if (i + 2 >= points.size() || (types[i + 1] & ~closeFigure) != bezierTo
+                || (types[i + 2] & ~closeFigure) != bezierTo)
                 return; // GDI rejects the whole call
             path.cubicTo(points[i], points[i + 1], points[i + 2]);
             i += 2;
@@ -744,8 +744,8 @@ void Canvas::drawTransformedImage(const QImage &image, const QRectF &src, const 
     if (ropHidesDrawing())
         return;
     const QTransform t = QTransform::fromTranslate(-src.x(), -src.y())
-        * QTransform::fromScale(dst.width() / src.width(), dst.height() / src.height())
-        * QTransform::fromTranslate(dst.x(), dst.y()) * m_xf;
+                         * QTransform::fromScale(dst.width() / src.width(), dst.height() / src.height())
+                         * QTransform::fromTranslate(dst.x(), dst.y()) * m_xf;
     if (!finite(t))
         return;
     const QRectF part = src.normalized() & QRectF(image.rect());
@@ -803,9 +803,7 @@ void Canvas::drawImage(const QImage &image, const QRectF &src, const QRectF &dst
         drawTransformedImage(inverted, src, dst);
         return;
     }
-    default:
-        drawTransformedImage(image, src, dst);
-        return;
+    default: drawTransformedImage(image, src, dst); return;
     }
 }
 

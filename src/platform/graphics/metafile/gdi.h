@@ -19,11 +19,11 @@ namespace metafile_detail {
 
 namespace gdi {
 // Mapping modes.
-inline constexpr int MmText = 1, MmLoMetric = 2, MmHiMetric = 3, MmLoEnglish = 4, MmHiEnglish = 5,
-                     MmTwips = 6, MmIsotropic = 7, MmAnisotropic = 8;
+inline constexpr int MmText = 1, MmLoMetric = 2, MmHiMetric = 3, MmLoEnglish = 4, MmHiEnglish = 5, MmTwips = 6,
+                     MmIsotropic = 7, MmAnisotropic = 8;
 // Pen styles (low nibble), brush styles, hatch styles.
-inline constexpr int PsSolid = 0, PsDash = 1, PsDot = 2, PsDashDot = 3, PsDashDotDot = 4, PsNull = 5,
-                     PsInsideFrame = 6, PsUserStyle = 7, PsAlternate = 8;
+inline constexpr int PsSolid = 0, PsDash = 1, PsDot = 2, PsDashDot = 3, PsDashDotDot = 4, PsNull = 5, PsInsideFrame = 6,
+                     PsUserStyle = 7, PsAlternate = 8;
 inline constexpr int BsSolid = 0, BsNull = 1, BsHatched = 2, BsPattern = 3, BsDibPattern = 5, BsDibPatternPt = 6;
 // Background modes, fill modes, arc directions.
 inline constexpr int Transparent = 1, Opaque = 2;
@@ -41,11 +41,11 @@ inline constexpr int DefaultCharset = 1, ShiftJisCharset = 128;
 QRgb colorRef(quint32 value);
 
 struct Pen {
-    int style = gdi::PsSolid;  // PS_* including end cap / join / type bits
-    double width = 0;          // logical units; 0 draws one pixel wide
+    int style = gdi::PsSolid; // PS_* including end cap / join / type bits
+    double width = 0;         // logical units; 0 draws one pixel wide
     QRgb color = qRgb(0, 0, 0);
-    bool geometric = false;    // ExtCreatePen's geometric pens keep dashes at any width
-    QList<double> dashes;      // PS_USERSTYLE, logical units
+    bool geometric = false; // ExtCreatePen's geometric pens keep dashes at any width
+    QList<double> dashes;   // PS_USERSTYLE, logical units
 };
 
 struct Brush {
@@ -58,7 +58,7 @@ struct Brush {
 struct Font {
     int height = 0;
     int width = 0;
-    int escapement = 0;  // tenths of a degree, counter-clockwise
+    int escapement = 0; // tenths of a degree, counter-clockwise
     int weight = 400;
     bool italic = false;
     bool underline = false;
@@ -82,21 +82,21 @@ struct DcState {
     int bkMode = gdi::Opaque;
     int textAlign = 0;
     int polyFillMode = gdi::Alternate;
-    int rop2 = 13;  // R2_COPYPEN
+    int rop2 = 13; // R2_COPYPEN
     int arcDirection = gdi::CounterClockwise;
-    QPointF current{0, 0};  // logical
+    QPointF current{0, 0}; // logical
     bool clipped = false;
-    QPainterPath clip;  // output coordinates, valid when clipped
+    QPainterPath clip; // output coordinates, valid when clipped
 };
 
 struct CanvasSetup {
-    QPainter *painter = nullptr;    // null: only measure the bounds of what would be drawn
-    QSizeF output;                  // the image size
-    QTransform deviceToOutput;      // from the metafile's device pixels to image pixels
-    double devicePixelsPerMmX = 96 / 25.4;  // for the metric mapping modes
+    QPainter *painter = nullptr;           // null: only measure the bounds of what would be drawn
+    QSizeF output;                         // the image size
+    QTransform deviceToOutput;             // from the metafile's device pixels to image pixels
+    double devicePixelsPerMmX = 96 / 25.4; // for the metric mapping modes
     double devicePixelsPerMmY = 96 / 25.4;
-    double hairline = 1;            // width of a one-pixel line in image pixels
-    qint64 workBudget = 0;          // bound on the pixels and elements drawn in all
+    double hairline = 1;   // width of a one-pixel line in image pixels
+    qint64 workBudget = 0; // bound on the pixels and elements drawn in all
 };
 
 enum class ArcKind { Arc, ArcTo, Chord, Pie };
@@ -148,8 +148,7 @@ public:
     void angleArc(QPointF centre, double radius, double startDegrees, double sweepDegrees);
     void setPixel(QPointF p, QRgb color);
     // dx, when it has one entry per character, gives each character's advance in logical units.
-    void textOut(QPointF reference, const QString &text, const QList<double> &dx, quint32 options,
-                 const QRectF *rect);
+    void textOut(QPointF reference, const QString &text, const QList<double> &dx, quint32 options, const QRectF *rect);
     // Draws the part src (image pixels, top-down) of image over the logical rectangle dst, whose
     // width or height may be negative (mirroring), combined by the ternary raster operation rop.
     void drawImage(const QImage &image, const QRectF &src, const QRectF &dst, quint32 rop);
@@ -198,17 +197,17 @@ private:
     void combineClip(const QPainterPath &shape, int mode);
     double penWidthOut() const;
     QPen makePen(const QPainterPath &output) const;
-    bool ropHidesDrawing() const { return m_dc.rop2 == 11; }  // R2_NOP
+    bool ropHidesDrawing() const { return m_dc.rop2 == 11; } // R2_NOP
     void drawTransformedImage(const QImage &image, const QRectF &src, const QRectF &dst);
     QPainterPath arcPath(ArcKind kind, const QRectF &box, QPointF start, QPointF end) const;
 
     CanvasSetup m_setup;
     DcState m_dc;
-    QTransform m_xf;  // logical -> output
+    QTransform m_xf; // logical -> output
     QList<DcState> m_saved;
     bool m_inPath = false;
     bool m_figureOpen = false;
-    QPainterPath m_path;  // output coordinates
+    QPainterPath m_path; // output coordinates
     bool m_pathReady = false;
     qint64 m_work = 0;
     bool m_exhausted = false;

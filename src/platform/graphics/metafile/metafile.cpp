@@ -32,7 +32,7 @@ struct Prepared {
     MetafileFormat format = MetafileFormat::None;
     EmfInfo emf;
     WmfInfo wmf;
-    QSizeF natural;  // empty for a metafile that draws nothing
+    QSizeF natural; // empty for a metafile that draws nothing
 };
 
 // A metafile without the placeable header and without a window extent has no size of its own:
@@ -120,7 +120,7 @@ QImage renderMetafile(const QByteArray &data, bool *ok, QSize size)
     if (ok)
         *ok = true;
     if (!natural.isValid())
-        return image;  // a metafile that draws nothing
+        return image; // a metafile that draws nothing
 
     QPainter painter(&image);
     CanvasSetup setup;
@@ -134,7 +134,7 @@ QImage renderMetafile(const QByteArray &data, bool *ok, QSize size)
     if (p.format == MetafileFormat::Emf) {
         const QRectF frame = p.emf.frame;
         setup.deviceToOutput = QTransform::fromTranslate(-frame.x(), -frame.y())
-            * QTransform::fromScale(out.width() / frame.width(), out.height() / frame.height());
+                               * QTransform::fromScale(out.width() / frame.width(), out.height() / frame.height());
         setup.devicePixelsPerMmX = p.emf.pixelsPerMmX;
         setup.devicePixelsPerMmY = p.emf.pixelsPerMmY;
         Canvas canvas(setup);

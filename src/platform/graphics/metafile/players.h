@@ -40,8 +40,8 @@ struct RecordRule {
 };
 
 struct EmfInfo {
-    QRectF frame;       // the picture's rectangle in reference-device pixels
-    QSizeF natural;     // image pixels at 96 dpi
+    QRectF frame;   // the picture's rectangle in reference-device pixels
+    QSizeF natural; // image pixels at 96 dpi
     double pixelsPerMmX = 96 / 25.4;
     double pixelsPerMmY = 96 / 25.4;
     qint64 firstRecord = 0;

@@ -12,10 +12,10 @@ bool isCp932Lead(uchar c)
 // Windows-1252 differs from Latin-1 in 0x80-0x9F only.
 QChar cp1252(uchar c)
 {
-    static const char16_t high[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     return c >= 0x80 && c < 0xA0 ? QChar(high[c - 0x80]) : QChar(c);
 }
 
@@ -31,7 +31,8 @@ void decodeAnsiText(const QByteArray &bytes, int charSet, const QList<double> &d
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     for (qsizetype i = 0; i < bytes.size();) {
         const qsizetype length = japanese && isCp932Lead(data[i]) && i + 1 < bytes.size() ? 2 : 1;
-        const QString part = japanese ? codec::fromCp932(bytes.mid(i, length), codec::Undecodable::Replace) : QString(cp1252(data[i]));
+        const QString part = japanese ? codec::fromCp932(bytes.mid(i, length), codec::Undecodable::Replace)
+                                      : QString(cp1252(data[i]));
         if (withDx) {
             // A double-byte character advances by both of its bytes' advances.
             if (part.size() == 1) {

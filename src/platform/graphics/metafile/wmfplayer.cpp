@@ -9,22 +9,57 @@ namespace metafile_detail {
 namespace {
 
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
-constexpr qint64 kParams = 6;  // record size (4) and function (2)
+constexpr qint64 kParams = 6; // record size (4) and function (2)
 
 enum Meta : quint16 {
-    MetaEof = 0x0000, MetaSaveDc = 0x001E, MetaCreatePalette = 0x00F7, MetaSetBkMode = 0x0102,
-    MetaSetMapMode = 0x0103, MetaSetRop2 = 0x0104, MetaSetPolyFillMode = 0x0106, MetaRestoreDc = 0x0127,
-    MetaSelectClipRegion = 0x012C, MetaSelectObject = 0x012D, MetaSetTextAlign = 0x012E,
-    MetaDibCreatePatternBrush = 0x0142, MetaDeleteObject = 0x01F0, MetaCreatePatternBrush = 0x01F9,
-    MetaSetBkColor = 0x0201, MetaSetTextColor = 0x0209, MetaSetWindowOrg = 0x020B, MetaSetWindowExt = 0x020C,
-    MetaOffsetWindowOrg = 0x020F, MetaLineTo = 0x0213, MetaMoveTo = 0x0214, MetaOffsetClipRgn = 0x0220,
-    MetaCreatePenIndirect = 0x02FA, MetaCreateFontIndirect = 0x02FB, MetaCreateBrushIndirect = 0x02FC,
-    MetaPolygon = 0x0324, MetaPolyline = 0x0325, MetaScaleWindowExt = 0x0410, MetaExcludeClipRect = 0x0415,
-    MetaIntersectClipRect = 0x0416, MetaEllipse = 0x0418, MetaRectangle = 0x041B, MetaSetPixel = 0x041F,
-    MetaTextOut = 0x0521, MetaPolyPolygon = 0x0538, MetaRoundRect = 0x061C, MetaPatBlt = 0x061D,
-    MetaCreateRegion = 0x06FF, MetaArc = 0x0817, MetaPie = 0x081A, MetaChord = 0x0830, MetaBitBlt = 0x0922,
-    MetaDibBitBlt = 0x0940, MetaExtTextOut = 0x0A32, MetaStretchBlt = 0x0B23, MetaDibStretchBlt = 0x0B41,
-    MetaSetDibToDev = 0x0D33, MetaStretchDib = 0x0F43,
+    MetaEof = 0x0000,
+    MetaSaveDc = 0x001E,
+    MetaCreatePalette = 0x00F7,
+    MetaSetBkMode = 0x0102,
+    MetaSetMapMode = 0x0103,
+    MetaSetRop2 = 0x0104,
+    MetaSetPolyFillMode = 0x0106,
+    MetaRestoreDc = 0x0127,
+    MetaSelectClipRegion = 0x012C,
+    MetaSelectObject = 0x012D,
+    MetaSetTextAlign = 0x012E,
+    MetaDibCreatePatternBrush = 0x0142,
+    MetaDeleteObject = 0x01F0,
+    MetaCreatePatternBrush = 0x01F9,
+    MetaSetBkColor = 0x0201,
+    MetaSetTextColor = 0x0209,
+    MetaSetWindowOrg = 0x020B,
+    MetaSetWindowExt = 0x020C,
+    MetaOffsetWindowOrg = 0x020F,
+    MetaLineTo = 0x0213,
+    MetaMoveTo = 0x0214,
+    MetaOffsetClipRgn = 0x0220,
+    MetaCreatePenIndirect = 0x02FA,
+    MetaCreateFontIndirect = 0x02FB,
+    MetaCreateBrushIndirect = 0x02FC,
+    MetaPolygon = 0x0324,
+    MetaPolyline = 0x0325,
+    MetaScaleWindowExt = 0x0410,
+    MetaExcludeClipRect = 0x0415,
+    MetaIntersectClipRect = 0x0416,
+    MetaEllipse = 0x0418,
+    MetaRectangle = 0x041B,
+    MetaSetPixel = 0x041F,
+    MetaTextOut = 0x0521,
+    MetaPolyPolygon = 0x0538,
+    MetaRoundRect = 0x061C,
+    MetaPatBlt = 0x061D,
+    MetaCreateRegion = 0x06FF,
+    MetaArc = 0x0817,
+    MetaPie = 0x081A,
+    MetaChord = 0x0830,
+    MetaBitBlt = 0x0922,
+    MetaDibBitBlt = 0x0940,
+    MetaExtTextOut = 0x0A32,
+    MetaStretchBlt = 0x0B23,
+    MetaDibStretchBlt = 0x0B41,
+    MetaSetDibToDev = 0x0D33,
+    MetaStretchDib = 0x0F43,
 };
 
 class WmfPlayer {
@@ -271,7 +306,8 @@ private:
             if (d.image.isNull())
                 return;
             const double top = d.bottomUp ? start + d.image.height() - sy - sh : sy - start;
-            m_canvas.drawImage(d.image, QRectF(sx, top, sw, sh), QRectF(pointYX(r, p + 14), QSizeF(sw, sh)), 0x00CC0020);
+            m_canvas.drawImage(d.image, QRectF(sx, top, sw, sh), QRectF(pointYX(r, p + 14), QSizeF(sw, sh)),
+                               0x00CC0020);
             return;
         }
         default: return;
@@ -403,13 +439,12 @@ public:
             {MetaTextOut, 8, false, [](P &w, quint16, const Bytes &r) { w.textOut(r); }},
             {MetaPolyPolygon, 8, false, [](P &w, quint16, const Bytes &r) { w.polyPolygon(r); }},
             {MetaRoundRect, 18, false,
-             [](P &w, quint16, const Bytes &r) {
-                 w.m_canvas.roundRect(rectBRTL(r, p + 4), QSizeF(r.i16(p + 2), r.i16(p)));
-             }},
+             [](P &w, quint16,
+                const Bytes &r) { w.m_canvas.roundRect(rectBRTL(r, p + 4), QSizeF(r.i16(p + 2), r.i16(p))); }},
             {MetaPatBlt, 18, false,
-             [](P &w, quint16, const Bytes &r) {
-                 w.m_canvas.patBlt(QRectF(pointYX(r, p + 8), QSizeF(r.i16(p + 6), r.i16(p + 4))), r.u32(p));
-             }},
+             [](P &w, quint16,
+                const Bytes &
+                    r) { w.m_canvas.patBlt(QRectF(pointYX(r, p + 8), QSizeF(r.i16(p + 6), r.i16(p + 4))), r.u32(p)); }},
             {MetaCreateRegion, 6, true, [](P &w, quint16, const Bytes &) { w.create(GdiObject::Kind::Other); }},
             {MetaArc, 22, false, [](P &w, quint16 f, const Bytes &r) { w.arc(f, r); }},
             {MetaPie, 22, false, [](P &w, quint16 f, const Bytes &r) { w.arc(f, r); }},
@@ -427,9 +462,8 @@ public:
         static_assert(std::adjacent_find(std::begin(kRecords), std::end(kRecords),
                                          [](const Record &a, const Record &b) { return a.function >= b.function; })
                       == std::end(kRecords));
-        static_assert(std::all_of(std::begin(kRecords), std::end(kRecords), [](const Record &r) {
-            return r.minSize >= kParams && r.minSize % 2 == 0;
-        }));
+        static_assert(std::all_of(std::begin(kRecords), std::end(kRecords),
+                                  [](const Record &r) { return r.minSize >= kParams && r.minSize % 2 == 0; }));
         return kRecords;
     }
 
