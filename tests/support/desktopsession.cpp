@@ -138,16 +138,26 @@ bool DesktopSession::startWindowManager()
         m_why = QStringLiteral("openbox is not installed");
         return false;
     }
-    start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    // The window manager is ready once it names itself on the root window.
+    // The window manager is ready once it names itself on the root window. On a loaded machine
+    // openbox has been seen to end before it took the display; it is then started again.
+    QProcess *openbox = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QString ended;
+    int starts = 1;
     const bool ready = waitFor(
-        [this] {
+        [&] {
+            if (openbox->state() == QProcess::NotRunning && starts < 3) {
+                ended += QString::fromUtf8(openbox->readAllStandardError());
+                openbox = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+                ++starts;
+            }
             return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .out.contains(QLatin1String("window id"));
         },
         kStartTimeoutMs);
     if (!ready)
-        m_why = QStringLiteral("openbox did not take over the display");
+        m_why = QStringLiteral("openbox did not take over the display (started %1 times): %2")
+                    .arg(starts)
+                    .arg(ended + QString::fromUtf8(openbox->readAllStandardError()));
     return ready;
 }
 
