@@ -1,3 +1,4 @@
+#include "app/sessionend.h"
 #include "app/tquillora.h"
 #include "platform/base/clock.h"
 #include "platform/desktop/appwindow.h"
@@ -67,6 +68,9 @@ int main(int argc, char **argv)
         if (!document.isEmpty())
             services.arguments << document;
         TQuillora window(services);
+        if (window.handedOver())
+            return 0;
+        new SessionEnd(window);
         window.show();
         exitCode = app.exec();
     } catch (const std::exception &error) {

@@ -1,6 +1,8 @@
 #include "app/tquillora.h"
 
+#include "app/documentguard.h"
 #include "app/tver.h"
+#include "document/recoverystore.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/base/textutil.h"
@@ -66,8 +68,17 @@ TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     connectSaver();
 
     ApplicationWindow::instance().attach(this);
+    m_guard = new DocumentGuard(*this, m_services.stateFolder.isEmpty() ? recovery::defaultStateFolder()
+                                                                        : m_services.stateFolder);
     Timer1->start(1000);
     runHandler([this] { FormCreate(); });
+    if (!handedOver())
+        runHandler([this] { m_guard->offerRecovery(m_services.arguments.value(0)); });
+}
+
+bool TQuillora::handedOver() const
+{
+    return m_guard->handedOver();
 }
 
 TQuillora::~TQuillora() = default;
@@ -294,6 +305,7 @@ void TQuillora::closeEvent(QCloseEvent *event)
     bool accept = false;
     runHandler([&] { accept = FormCloseQuery(); });
     if (accept) {
+        m_guard->documentClosed();
         // The help viewer does not outlive the window it helps with.
         HelpViewer::closeViewer();
         event->accept();

@@ -18,6 +18,7 @@
 #include <optional>
 
 class Clock;
+class DocumentGuard;
 class DialogService;
 class QAction;
 class QComboBox;
@@ -46,6 +47,9 @@ struct QuilloraServices {
     QStringList arguments; // the document path, if any, without enclosing quotes
     // Starts a new instance from its command line; process::startInstance when unset.
     std::function<void(const QString &commandLine)> startInstance;
+    // Where recovery copies and the locks of open documents live; recovery::defaultStateFolder()
+    // when empty.
+    QString stateFolder;
 };
 
 // The one main window of a process: it owns the document editor, the saver panel, the timer,
@@ -173,6 +177,10 @@ public:
     OuterFrame *outerFrame() const { return m_frame; }
     // The per-user registry store's file.
     QString registryPath() const;
+    // The recovery copy, the watch on the document's file and the open-document lock.
+    DocumentGuard &guard() const { return *m_guard; }
+    // Another editor that had the document open came forward instead: this one is to end.
+    bool handedOver() const;
 
     // ---- toolbar and edit commands (tquillora_toolbar.cpp) ----
     void FillFontList();
@@ -258,4 +266,5 @@ private:
     bool m_manualMove = false;
     QPoint m_moveOffset;
     SaverPanel *m_saverPanel = nullptr;
+    DocumentGuard *m_guard = nullptr;
 };

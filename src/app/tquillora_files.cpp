@@ -1,6 +1,8 @@
 // Documents, the settings file, the startup settings and the recent files of the main window.
 #include "app/tquillora.h"
 
+#include "app/documentguard.h"
+
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/base/textutil.h"
@@ -37,6 +39,8 @@ void TQuillora::LoadDocument(const QString &arg)
     const QString path = arg;
     if (path.isEmpty())
         return;
+    if (m_guard->handOverIfOpenElsewhere(path))
+        throw SilentAbort();
     TimerPause pause(*this);
     Saver.IdleCount = 0;
     Memo1->setPlainTextMode(false);
@@ -44,6 +48,7 @@ void TQuillora::LoadDocument(const QString &arg)
     SetDocumentTitle(path);
     Memo1->setModified(false);
     DefFileName = path;
+    m_guard->documentRead(path);
     AddRecentFile(path);
     ReadSettingsFile();
 }
@@ -77,8 +82,10 @@ void TQuillora::Save1Click()
     if (CurFileName == kUntitled) {
         SaveAs1Click();
     } else {
+        m_guard->confirmOverwrite(CurFileName);
         Memo1->saveToFile(CurFileName);
         Memo1->setModified(false);
+        m_guard->documentSaved(CurFileName);
     }
     DefFileName = m_saveDialogFileName;
     WriteSettingsFile();
@@ -111,6 +118,7 @@ void TQuillora::SaveAs1Click()
     SetDocumentTitle(chosen);
     WriteSettingsFile();
     Memo1->setModified(false);
+    m_guard->documentSaved(chosen);
 }
 
 bool TQuillora::FormCloseQuery()

@@ -41,6 +41,7 @@ TQuillora &MainWindowFixture::createWindow(const QStringList &arguments)
     services.registryPath = registryPath();
     services.executablePath = m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
     services.arguments = arguments;
+    services.stateFolder = m_dir.filePath(QStringLiteral("state/quillora"));
     services.startInstance = [this](const QString &commandLine) {
         m_started << commandLine;
         if (!m_executablePath.isEmpty())

@@ -77,6 +77,31 @@ MessageAnswer QtDialogService::message(QWidget *owner, const QString &text, cons
     return MessageAnswer::Ok;
 }
 
+int QtDialogService::choose(QWidget *owner, const QString &text, const QString &caption, const QStringList &buttons,
+                            MessageIcon icon, int escapeIndex)
+{
+    QMessageBox box(owner);
+    box.setText(text);
+    box.setWindowTitle(caption);
+    switch (icon) {
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    }
+    QList<QPushButton *> pushButtons;
+    for (const QString &label : buttons)
+        pushButtons << box.addButton(label, QMessageBox::ActionRole);
+    if (!pushButtons.isEmpty())
+        box.setDefaultButton(pushButtons.first());
+    if (escapeIndex >= 0 && escapeIndex < pushButtons.size())
+        box.setEscapeButton(pushButtons[escapeIndex]);
+    box.exec();
+    const qsizetype pressed = pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+    return pressed >= 0 ? int(pressed) : escapeIndex;
+}
+
 void QtDialogService::showError(QWidget *owner, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, owner);
@@ -275,7 +300,7 @@ QStringList ScriptedDialogService::errors() const
 MessageAnswer ScriptedDialogService::message(QWidget *, const QString &text, const QString &caption,
                                              MessageButtons buttons, MessageIcon icon)
 {
-    Request r{Request::Kind::Message, text, caption, buttons, icon, {}, {}, {}, {}};
+    Request r{Request::Kind::Message, text, caption, buttons, icon, {}, {}, {}, {}, {}};
     m_requests.push_back(r);
     if (buttons == MessageButtons::Ok && m_messages.empty())
         return MessageAnswer::Ok; // an information box needs no script
@@ -285,40 +310,55 @@ MessageAnswer ScriptedDialogService::message(QWidget *, const QString &text, con
 void ScriptedDialogService::showError(QWidget *, const QString &text)
 {
     m_requests.push_back(Request{
-        Request::Kind::Error, text, {}, MessageButtons::Ok, MessageIcon::Error, {}, {}, {}, {}});
+        Request::Kind::Error, text, {}, MessageButtons::Ok, MessageIcon::Error, {}, {}, {}, {}, {}});
+}
+
+int ScriptedDialogService::choose(QWidget *, const QString &text, const QString &caption, const QStringList &buttons,
+                                  MessageIcon icon, int escapeIndex)
+{
+    Request r{Request::Kind::Choice, text, caption, MessageButtons::Ok, icon, {}, {}, {}, {}, buttons};
+    m_requests.push_back(r);
+    const QString answer = next(m_choices, QString());
+    const qsizetype index = buttons.indexOf(answer);
+    if (index < 0) {
+        if (!answer.isEmpty())
+            ++m_unanswered;
+        return escapeIndex;
+    }
+    return int(index);
 }
 
 std::optional<FileChoice> ScriptedDialogService::openFile(QWidget *, const FileDialogSetup &setup)
 {
     m_requests.push_back(Request{
-        Request::Kind::OpenFile, {}, {}, MessageButtons::Ok, MessageIcon::None, setup, {}, {}, {}});
+        Request::Kind::OpenFile, {}, {}, MessageButtons::Ok, MessageIcon::None, setup, {}, {}, {}, {}});
     return next(m_openFiles, std::optional<FileChoice>{});
 }
 
 std::optional<FileChoice> ScriptedDialogService::saveFile(QWidget *, const FileDialogSetup &setup)
 {
     m_requests.push_back(Request{
-        Request::Kind::SaveFile, {}, {}, MessageButtons::Ok, MessageIcon::None, setup, {}, {}, {}});
+        Request::Kind::SaveFile, {}, {}, MessageButtons::Ok, MessageIcon::None, setup, {}, {}, {}, {}});
     return next(m_saveFiles, std::optional<FileChoice>{});
 }
 
 std::optional<QColor> ScriptedDialogService::chooseColor(QWidget *, const QColor &initial)
 {
     m_requests.push_back(Request{
-        Request::Kind::Color, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, initial, {}, {}});
+        Request::Kind::Color, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, initial, {}, {}, {}});
     return next(m_colors, std::optional<QColor>{});
 }
 
 std::optional<FontChoice> ScriptedDialogService::chooseFont(QWidget *, const FontChoice &initial)
 {
     m_requests.push_back(Request{
-        Request::Kind::Font, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, initial, {}});
+        Request::Kind::Font, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, initial, {}, {}});
     return next(m_fonts, std::optional<FontChoice>{});
 }
 
 std::optional<QString> ScriptedDialogService::choosePicture(QWidget *, const QString &filter)
 {
     m_requests.push_back(Request{
-        Request::Kind::Picture, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, filter});
+        Request::Kind::Picture, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, filter, {}});
     return next(m_pictures, std::optional<QString>{});
 }

@@ -56,6 +56,10 @@ public:
                                   MessageIcon icon) = 0;
     // The standard error box of an error that ended a handler.
     virtual void showError(QWidget *owner, const QString &text) = 0;
+    // A message box with buttons of its own: returns the index of the button pressed, or
+    // escapeIndex when the box is closed without one (Escape, the window's close button).
+    virtual int choose(QWidget *owner, const QString &text, const QString &caption, const QStringList &buttons,
+                       MessageIcon icon, int escapeIndex) = 0;
     virtual std::optional<FileChoice> openFile(QWidget *owner, const FileDialogSetup &setup) = 0;
     virtual std::optional<FileChoice> saveFile(QWidget *owner, const FileDialogSetup &setup) = 0;
     virtual std::optional<QColor> chooseColor(QWidget *owner, const QColor &initial) = 0;
@@ -70,6 +74,8 @@ public:
     MessageAnswer message(QWidget *owner, const QString &text, const QString &caption, MessageButtons buttons,
                           MessageIcon icon) override;
     void showError(QWidget *owner, const QString &text) override;
+    int choose(QWidget *owner, const QString &text, const QString &caption, const QStringList &buttons,
+               MessageIcon icon, int escapeIndex) override;
     std::optional<FileChoice> openFile(QWidget *owner, const FileDialogSetup &setup) override;
     std::optional<FileChoice> saveFile(QWidget *owner, const FileDialogSetup &setup) override;
     std::optional<QColor> chooseColor(QWidget *owner, const QColor &initial) override;
@@ -82,7 +88,7 @@ public:
 class ScriptedDialogService final : public DialogService {
 public:
     struct Request {
-        enum class Kind { Message, Error, OpenFile, SaveFile, Color, Font, Picture } kind;
+        enum class Kind { Message, Error, OpenFile, SaveFile, Color, Font, Picture, Choice } kind;
         QString text;    // message text, error text
         QString caption; // message caption
         MessageButtons buttons = MessageButtons::Ok;
@@ -91,6 +97,7 @@ public:
         QColor color;
         FontChoice font;
         QString filter;
+        QStringList choices; // the buttons of a choice
     };
 
     void answerMessage(MessageAnswer answer) { m_messages.push_back(answer); }
@@ -99,6 +106,8 @@ public:
     void answerColor(std::optional<QColor> color) { m_colors.push_back(color); }
     void answerFont(std::optional<FontChoice> font) { m_fonts.push_back(std::move(font)); }
     void answerPicture(std::optional<QString> path) { m_pictures.push_back(std::move(path)); }
+    // The button of a choice, by its text.
+    void answerChoice(const QString &button) { m_choices.push_back(button); }
 
     const std::vector<Request> &requests() const { return m_requests; }
     std::vector<Request> requestsOf(Request::Kind kind) const;
@@ -109,6 +118,10 @@ public:
     MessageAnswer message(QWidget *owner, const QString &text, const QString &caption, MessageButtons buttons,
                           MessageIcon icon) override;
     void showError(QWidget *owner, const QString &text) override;
+    // Unscripted, or scripted with a text that is not one of the buttons: a test fault,
+    // answered with escapeIndex.
+    int choose(QWidget *owner, const QString &text, const QString &caption, const QStringList &buttons,
+               MessageIcon icon, int escapeIndex) override;
     std::optional<FileChoice> openFile(QWidget *owner, const FileDialogSetup &setup) override;
     std::optional<FileChoice> saveFile(QWidget *owner, const FileDialogSetup &setup) override;
     std::optional<QColor> chooseColor(QWidget *owner, const QColor &initial) override;
@@ -125,5 +138,6 @@ private:
     std::deque<std::optional<QColor>> m_colors;
     std::deque<std::optional<FontChoice>> m_fonts;
     std::deque<std::optional<QString>> m_pictures;
+    std::deque<QString> m_choices;
     int m_unanswered = 0;
 };

@@ -97,6 +97,7 @@ public:
     // from RTF or never read: that of a new text file). A save that had to fall back to another
     // encoding keeps that one from then on.
     codec::TextEncoding textEncoding() const { return m_textEncoding; }
+    void setTextEncoding(const codec::TextEncoding &encoding) { m_textEncoding = encoding; }
 
     // The document is laid out in steps after a load or a change to much of it; true once every
     // paragraph is, and layoutSettled() is emitted then.
