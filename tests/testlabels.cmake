@@ -18,9 +18,6 @@ function(quillora_own_labels test labels cost)
   elseif(test MATCHES "^RichEditLayout\\.(TheViewStaysStill|WhatTheViewShows|InputDuringTheLayout|LaysOutWhatIsShownFirst)")
     # The layout of thousands of pages, sampled as it runs.
     set(l slow)
-  elseif(test MATCHES "^EditorProcesses\\.")
-    # Real editors started, typed into, killed and started again, waiting for their pauses.
-    set(l slow)
   elseif(test MATCHES "^EditorOnDesktop\\.Wayland")
     set(l desktop external)
   elseif(test MATCHES "^EditorOnDesktop\\.OpeningAndClosingEightTimesLeavesTheBoundsAlone$")

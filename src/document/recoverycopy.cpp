@@ -40,8 +40,8 @@ RecoveryCopy::RecoveryCopy(QString folder, Document document, Describe describe,
     m_pause.setInterval(kPauseMs);
     m_longestWait.setSingleShot(true);
     m_longestWait.setInterval(kLongestWaitMs);
-    connect(&m_pause, &QTimer::timeout, this, &RecoveryCopy::takeCopy);
-    connect(&m_longestWait, &QTimer::timeout, this, &RecoveryCopy::takeCopy);
+    connect(&m_pause, &QTimer::timeout, this, &RecoveryCopy::copyNow);
+    connect(&m_longestWait, &QTimer::timeout, this, &RecoveryCopy::copyNow);
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("recovery copy"));
     m_worker = new QObject;
@@ -83,7 +83,7 @@ void RecoveryCopy::noteChange()
         m_longestWait.start();
 }
 
-void RecoveryCopy::takeCopy()
+void RecoveryCopy::copyNow()
 {
     m_pause.stop();
     m_longestWait.stop();

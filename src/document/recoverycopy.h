@@ -33,6 +33,8 @@ public:
     void noteChange();
     // The document was saved or closed: the copy goes, until the next change.
     void remove();
+    // Takes the copy now rather than after the pause; it reaches the disk a little later.
+    void copyNow();
     // Writes the copy now, on this thread, and returns when it is on disk (the process is about
     // to end). False when it could not be written.
     bool writeNow();
@@ -53,7 +55,6 @@ signals:
 
 private:
     struct Shared;
-    void takeCopy();
     bool ensureSlot();
 
     QString m_folder;

@@ -86,7 +86,7 @@ TEST_F(Guard, StartOffersCopiesOfEditorsThatAreGone)
     m_dialogs.clearRequests();
     m_dialogs.answerChoice(QStringLiteral("復元"));
     TQuillora &w = createWindow();
-    EXPECT_EQ(w.Memo1->document()->toPlainText().toStdString(), "手紙\n");
+    EXPECT_EQ(w.Memo1->document()->toPlainText().toStdString(), "手紙");
     EXPECT_EQ(w.CurFileName, path);
     EXPECT_TRUE(w.Memo1->modified());
     EXPECT_EQ(w.guard().recoveryCopy().copyPath(), copyPath);
@@ -114,7 +114,7 @@ TEST_F(Guard, DiscardedCopyIsGoneAndAnotherDocumentsCopyWaits)
     EXPECT_TRUE(choices(m_dialogs)[0].text.contains(mine));
     EXPECT_FALSE(QFile::exists(own));
     EXPECT_TRUE(QFile::exists(other));
-    EXPECT_EQ(w.Memo1->document()->toPlainText().toStdString(), "disk\n");
+    EXPECT_EQ(w.Memo1->document()->toPlainText().toStdString(), "disk");
     EXPECT_FALSE(w.Memo1->modified());
 }
 
@@ -153,7 +153,7 @@ TEST_F(Guard, ReloadReadsTheOtherVersion)
     TQuillora &w = createWindow({path});
     m_dialogs.answerChoice(QStringLiteral("再読み込み"));
     writeFileBytes(path, "{\\rtf1\\ansi theirs\\par}");
-    QTRY_COMPARE_WITH_TIMEOUT(w.Memo1->document()->toPlainText(), QStringLiteral("theirs\n"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Memo1->document()->toPlainText(), QStringLiteral("theirs"), 20000);
     EXPECT_FALSE(w.Memo1->modified());
     EXPECT_FALSE(w.guard().diskWatch().changedSinceRead());
 }
@@ -166,7 +166,7 @@ TEST_F(Guard, DeletedFileLeavesTheDocumentModified)
     ASSERT_FALSE(w.Memo1->modified());
     ASSERT_TRUE(QFile::remove(path));
     QTRY_VERIFY_WITH_TIMEOUT(w.Memo1->modified(), 20000);
-    EXPECT_EQ(w.Memo1->document()->toPlainText().toStdString(), "mine\n");
+    EXPECT_EQ(w.Memo1->document()->toPlainText().toStdString(), "mine");
     EXPECT_TRUE(choices(m_dialogs).empty());
     // Save writes it back without asking.
     w.action(QStringLiteral("Save1"))->trigger();

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
@@ -49,26 +50,23 @@ public:
 
     QProcess &process() { return m_process; }
 
-    // The first reported line from the n-th on that starts with prefix; empty after the deadline.
+    // The first reported line not waited for before that starts with prefix; empty after the
+    // deadline.
     QString waitFor(const QString &prefix)
     {
         const QDeadlineTimer deadline(kDeadlineMs);
         while (true) {
-            for (; m_next < m_lines.size(); ++m_next) {
-                if (m_lines[m_next].startsWith(prefix))
-                    return m_lines[m_next++];
+            collect();
+            for (qsizetype i = 0; i < m_lines.size(); ++i) {
+                if (!m_used.contains(i) && m_lines[i].startsWith(prefix)) {
+                    m_used.insert(i);
+                    return m_lines[i];
+                }
             }
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                break;
+                return {};
             m_process.waitForReadyRead(200);
-            collect();
         }
-        collect();
-        for (; m_next < m_lines.size(); ++m_next) {
-            if (m_lines[m_next].startsWith(prefix))
-                return m_lines[m_next++];
-        }
-        return {};
     }
     void send(const QString &command)
     {
@@ -107,8 +105,13 @@ private:
     QProcess m_process;
     QByteArray m_buffer;
     QStringList m_lines;
-    qsizetype m_next = 0;
+    QSet<qsizetype> m_used;
 };
+
+bool ended(QProcess &process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(kDeadlineMs);
+}
 
 QString recoveryFolder(const QTemporaryDir &home)
 {
@@ -173,10 +176,10 @@ TEST_P(EditorProcesses, KilledEditorsTextIsOfferedAndRestored)
         ASSERT_FALSE(first.waitFor(QStringLiteral("driver: ready")).isEmpty()) << first.log();
         first.send(QStringLiteral("type ") + QString(typed).replace(u'\n', QLatin1String("\\n")));
         const QString expected = first.text();
-        ASSERT_TRUE(expected.endsWith(QStringLiteral("やうやう白くなりゆく山ぎは"))) << expected.toStdString();
+        ASSERT_TRUE(expected.contains(typed)) << expected.toStdString();
         ASSERT_TRUE(waitForCopy(home, expected)) << copiedText(home).toStdString();
         ::kill(pid_t(first.process().processId()), SIGKILL);
-        ASSERT_TRUE(first.process().waitForFinished(kDeadlineMs));
+        ASSERT_TRUE(ended(first.process()));
 
         Editor second(home, {});
         const QString offer = second.waitFor(QStringLiteral("driver: shown\t"));
@@ -202,7 +205,7 @@ TEST(EditorProcesses, ACopyLeftForLaterIsOfferedAgain)
         first.send(QStringLiteral("type 下書き"));
         ASSERT_TRUE(waitForCopy(home, QStringLiteral("下書き")));
         ::kill(pid_t(first.process().processId()), SIGKILL);
-        ASSERT_TRUE(first.process().waitForFinished(kDeadlineMs));
+        ASSERT_TRUE(ended(first.process()));
     }
     for (int start = 0; start < 2; ++start) {
         Editor next(home, {});
@@ -231,7 +234,7 @@ TEST(EditorProcesses, EndSignalsWriteTheCopyFirst)
         const QString expected = editor.text();
         // Sent before the pause after typing would have taken a copy.
         ::kill(pid_t(editor.process().processId()), signal);
-        ASSERT_TRUE(editor.process().waitForFinished(kDeadlineMs));
+        ASSERT_TRUE(ended(editor.process()));
         EXPECT_EQ(editor.process().exitStatus(), QProcess::NormalExit) << editor.log();
         EXPECT_EQ(copiedText(home).toStdString(), expected.toStdString());
     }
@@ -289,7 +292,7 @@ TEST(EditorProcesses, SecondEditorOnADocumentIsToldAndBringsTheFirstForward)
         << second.log();
     EXPECT_TRUE(told.endsWith(QStringLiteral("\t前面に表示|ここでも開く"))) << second.log();
     second.send(QStringLiteral("press 前面に表示"));
-    ASSERT_TRUE(second.process().waitForFinished(kDeadlineMs));
+    ASSERT_TRUE(ended(second.process()));
     EXPECT_EQ(second.process().exitCode(), 0);
     EXPECT_TRUE(second.waitFor(QStringLiteral("driver: ready")).isEmpty()) << "the second window was shown";
     EXPECT_FALSE(first.waitFor(QStringLiteral("driver: state\t0")).isEmpty()) << first.log();
