@@ -5,8 +5,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+
+#include <algorithm>
 
 // What the main thread and the writing thread share. A copy carries the number it was taken
 // under; one taken before the last removal, or older than one already written, is dropped, so a
@@ -42,6 +47,9 @@ RecoveryCopy::RecoveryCopy(QString folder, Document document, Describe describe,
     m_longestWait.setInterval(kLongestWaitMs);
     connect(&m_pause, &QTimer::timeout, this, &RecoveryCopy::copyNow);
     connect(&m_longestWait, &QTimer::timeout, this, &RecoveryCopy::copyNow);
+    m_step.setSingleShot(true);
+    m_step.setInterval(0);
+    connect(&m_step, &QTimer::timeout, this, &RecoveryCopy::step);
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("recovery copy"));
     m_worker = new QObject;
@@ -52,6 +60,7 @@ RecoveryCopy::RecoveryCopy(QString folder, Document document, Describe describe,
 
 RecoveryCopy::~RecoveryCopy()
 {
+    cancelSlices();
     m_thread->quit();
     m_thread->wait();
     std::lock_guard<std::mutex> guard(m_shared->mutex);
@@ -83,6 +92,26 @@ void RecoveryCopy::noteChange()
         m_longestWait.start();
 }
 
+// A paragraph as the slices take it: its formats and its runs of text with theirs.
+struct RecoveryCopy::Paragraph {
+    QTextBlockFormat format;
+    QTextCharFormat charFormat;
+    QString text;
+    std::vector<std::pair<int, QTextCharFormat>> runs;
+};
+
+// A large document taken a few paragraphs per step between the user's events. An edit in the
+// part already taken sends the steps back to the paragraph it touched, so that what reaches the
+// disk is the document as it stood when the last step ended.
+struct RecoveryCopy::Slices {
+    QPointer<const QTextDocument> document;
+    QMetaObject::Connection watch;
+    std::vector<Paragraph> paragraphs;
+    int next = 0;
+    qint64 totalNs = 0;
+    qint64 longestNs = 0;
+};
+
 void RecoveryCopy::copyNow()
 {
     m_pause.stop();
@@ -96,19 +125,113 @@ void RecoveryCopy::copyNow()
         return;
     }
     m_busy = true;
+    if (document->characterCount() > kWholeCloneLimit) {
+        m_slices = std::make_unique<Slices>();
+        m_slices->document = document;
+        m_slices->watch = connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int) {
+            if (!m_slices || !m_slices->document)
+                return;
+            const int touched = m_slices->document->findBlock(position).blockNumber();
+            if (touched >= 0 && touched < m_slices->next) {
+                m_slices->paragraphs.resize(size_t(touched));
+                m_slices->next = touched;
+            }
+        });
+        m_step.start();
+        return;
+    }
+    // A small document is cloned whole, tables, pictures and all, well within a frame.
     QElapsedTimer timer;
     timer.start();
-    recovery::CopyInfo info = m_describe();
     QTextDocument *snapshot = document->clone();
     snapshot->moveToThread(m_thread);
-    const quint64 number = m_shared->nextNumber++;
     m_lastSnapshotNs = timer.nsecsElapsed();
+    m_longestSliceNs = m_lastSnapshotNs;
+    send([snapshot] {
+        std::unique_ptr<QTextDocument> owned(snapshot);
+        return rtf::write(*owned);
+    });
+}
+
+void RecoveryCopy::step()
+{
+    if (!m_slices)
+        return;
+    Slices &s = *m_slices;
+    const QTextDocument *document = m_document();
+    if (!document || document != s.document) {
+        // Another document was read meanwhile: it is taken from its start.
+        disconnect(s.watch);
+        m_slices.reset();
+        m_busy = false;
+        copyNow();
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QTextBlock block = document->findBlockByNumber(s.next);
+    int taken = 0;
+    while (block.isValid()) {
+        Paragraph p;
+        p.format = block.blockFormat();
+        p.charFormat = block.charFormat();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            p.text += fragment.text();
+            p.runs.emplace_back(fragment.length(), fragment.charFormat());
+        }
+        s.paragraphs.push_back(std::move(p));
+        ++s.next;
+        block = block.next();
+        if ((++taken & 15) == 0 && timer.nsecsElapsed() > kSliceNs)
+            break;
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    s.totalNs += ns;
+    s.longestNs = std::max(s.longestNs, ns);
+    if (block.isValid()) {
+        m_step.start();
+        return;
+    }
+    disconnect(s.watch);
+    m_lastSnapshotNs = s.totalNs;
+    m_longestSliceNs = s.longestNs;
+    auto paragraphs = std::make_shared<std::vector<Paragraph>>(std::move(s.paragraphs));
+    const QFont font = document->defaultFont();
+    m_slices.reset();
+    send([paragraphs, font] {
+        QTextDocument rebuilt;
+        rebuilt.setUndoRedoEnabled(false);
+        rebuilt.setDefaultFont(font);
+        QTextCursor cursor(&rebuilt);
+        bool first = true;
+        for (const Paragraph &p : *paragraphs) {
+            if (first) {
+                cursor.setBlockFormat(p.format);
+                cursor.setBlockCharFormat(p.charFormat);
+                first = false;
+            } else {
+                cursor.insertBlock(p.format, p.charFormat);
+            }
+            int from = 0;
+            for (const auto &[length, format] : p.runs) {
+                cursor.insertText(p.text.mid(from, length), format);
+                from += length;
+            }
+        }
+        return rtf::write(rebuilt);
+    });
+}
+
+void RecoveryCopy::send(std::function<QByteArray()> makeRtf)
+{
+    const recovery::CopyInfo info = m_describe();
+    const quint64 number = m_shared->nextNumber++;
     std::shared_ptr<Shared> shared = m_shared;
     QMetaObject::invokeMethod(
         m_worker,
-        [this, shared, snapshot, info, number] {
-            const QByteArray bytes = recovery::encodeCopy(info, rtf::write(*snapshot));
-            delete snapshot;
+        [this, shared, makeRtf = std::move(makeRtf), info, number] {
+            const QByteArray bytes = recovery::encodeCopy(info, makeRtf());
             const bool ok = shared->write(number, bytes);
             QMetaObject::invokeMethod(
                 this,
@@ -126,16 +249,28 @@ void RecoveryCopy::remove()
 {
     m_pause.stop();
     m_longestWait.stop();
+    cancelSlices();
     std::lock_guard<std::mutex> guard(m_shared->mutex);
     m_shared->removedBefore = m_shared->nextNumber++;
     if (m_shared->lock)
         QFile::remove(m_shared->lock->copyPath());
 }
 
+void RecoveryCopy::cancelSlices()
+{
+    m_step.stop();
+    if (!m_slices)
+        return;
+    disconnect(m_slices->watch);
+    m_slices.reset();
+    m_busy = false;
+}
+
 bool RecoveryCopy::writeNow()
 {
     m_pause.stop();
     m_longestWait.stop();
+    cancelSlices();
     const QTextDocument *document = m_document();
     if (!document || !ensureSlot())
         return false;

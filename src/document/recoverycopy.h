@@ -41,13 +41,19 @@ public:
 
     // Where the copy is written; empty before the first write.
     QString copyPath() const;
-    // Time on the calling thread of the last copy taken (for benchmarks), and copies written.
+    // Time on the calling thread of the last copy taken, in all and its longest step (for
+    // benchmarks), and copies written.
     qint64 lastSnapshotNanoseconds() const { return m_lastSnapshotNs; }
+    qint64 longestStepNanoseconds() const { return m_longestSliceNs; }
     int writtenCount() const;
 
     // A few seconds after the last change, and at most this long after the first unsaved one.
     static constexpr int kPauseMs = 3000;
     static constexpr int kLongestWaitMs = 60000;
+    // Up to this many characters a document is cloned at once; a larger one is taken in steps
+    // of about kSliceNs each, between the user's events.
+    static constexpr int kWholeCloneLimit = 100000;
+    static constexpr qint64 kSliceNs = 4000000;
 
 signals:
     // A copy reached the disk (emitted on the main thread).
@@ -55,6 +61,11 @@ signals:
 
 private:
     struct Shared;
+    struct Paragraph;
+    struct Slices;
+    void step();
+    void cancelSlices();
+    void send(std::function<QByteArray()> makeRtf);
     bool ensureSlot();
 
     QString m_folder;
@@ -62,9 +73,12 @@ private:
     Describe m_describe;
     QTimer m_pause;
     QTimer m_longestWait;
+    QTimer m_step;
+    std::unique_ptr<Slices> m_slices;
     std::shared_ptr<Shared> m_shared;
     QThread *m_thread = nullptr;
     QObject *m_worker = nullptr;
     qint64 m_lastSnapshotNs = 0;
+    qint64 m_longestSliceNs = 0;
     bool m_busy = false; // a copy is on its way to the disk
 };

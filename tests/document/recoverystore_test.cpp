@@ -9,7 +9,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,49 @@ TEST(RecoveryCopy, WrittenAfterAPauseAndRemovedOnSave)
     EXPECT_TRUE(QFile::exists(copy.copyPath()));
     copy.remove();
     EXPECT_FALSE(QFile::exists(copy.copyPath()));
+}
+
+// A large document is taken in steps; an edit in the part already taken is in the copy too.
+TEST(RecoveryCopy, LargeDocumentsAreTakenInStepsThatFollowEdits)
+{
+    QTemporaryDir dir;
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int i = 0; i < 50000; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("段落%1 ").arg(i));
+        cursor.insertText(QStringLiteral("太字"), bold);
+    }
+    ASSERT_GT(doc.characterCount(), RecoveryCopy::kWholeCloneLimit);
+    RecoveryCopy copy(
+        dir.filePath(QStringLiteral("recovery")), [&doc] { return &doc; },
+        [] {
+            CopyInfo info;
+            info.time = QDateTime::currentDateTimeUtc();
+            return info;
+        });
+    QSignalSpy written(&copy, &RecoveryCopy::written);
+    copy.copyNow();
+    // After the first step, before the second.
+    QTimer::singleShot(0, &doc, [&doc] {
+        QTextCursor(&doc).insertText(QStringLiteral("先頭に追加"));
+        QTextCursor end(&doc);
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("末尾に追加"));
+    });
+    ASSERT_TRUE(written.wait(120000));
+    ASSERT_TRUE(doc.toPlainText().startsWith(QStringLiteral("先頭に追加")));
+    const std::optional<recovery::DecodedCopy> onDisk = recovery::decodeCopy(readFileBytes(copy.copyPath()));
+    ASSERT_TRUE(onDisk);
+    QTextDocument back;
+    ASSERT_TRUE(rtf::read(onDisk->rtf, back));
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    QTextCursor inBold(back.findBlockByNumber(7));
+    inBold.movePosition(QTextCursor::EndOfBlock);
+    EXPECT_EQ(inBold.charFormat().fontWeight(), QFont::Bold);
 }
 
 TEST(DiskWatch, ReportsAChangedReplacedOrRemovedFileOnce)
