@@ -78,6 +78,34 @@ QImage readDib(const QByteArray &dib)
     return readImage(file, "BMP");
 }
 
+// A device-dependent bitmap (\wbitmap): rows from the top, \wbmwidthbytes each, of 1, 24 or 32
+// bits a pixel; \picw and \pich are its size in pixels.
+QImage readDeviceBitmap(const rtf::PictureData &data)
+{
+    const int width = data.picw;
+    const int height = data.pich;
+    const int bits = data.bitsPerPixel;
+    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPixels || (bits != 1 && bits != 24 && bits != 32))
+        return QImage();
+    const qint64 minimum = (qint64(width) * bits + 7) / 8;
+    const qint64 stride = data.widthBytes > 0 ? data.widthBytes : (minimum + 1) / 2 * 2;
+    if (stride < minimum || stride * height > data.bytes.size())
+        return QImage();
+    QImage image(width, height, QImage::Format_RGB32);
+    const auto *bytes = reinterpret_cast<const uchar *>(data.bytes.constData());
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = bytes + stride * y;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (bits == 1)
+                out[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            else
+                out[x] = qRgb(row[x * bits / 8 + 2], row[x * bits / 8 + 1], row[x * bits / 8]);
+        }
+    }
+    return image;
+}
+
 QImage decode(const QTextFormat &format, QSize pixels)
 {
     const QByteArray group = format.property(textobject::PictureSource).toByteArray();
@@ -98,7 +126,7 @@ QImage decode(const QTextFormat &format, QSize pixels)
         // A picture without a type word: whatever Qt recognises.
         return readImage(data.bytes, nullptr);
     }
-    case rtf::PictureData::Kind::Bitmap: return QImage();
+    case rtf::PictureData::Kind::Bitmap: return readDeviceBitmap(data);
     }
     return QImage();
 }

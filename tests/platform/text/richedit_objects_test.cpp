@@ -83,6 +83,29 @@ TEST_F(RichEditObjects, PicturesAreDrawnAtTheirSize)
     EXPECT_GT(count(shown(), qRgb(240, 220, 0)), 20);
 }
 
+// Bitmaps without a file header: a packed DIB (2 x 2, 24 bits, rows from the bottom, padded to
+// four bytes) and a device-dependent bitmap (2 x 2, 24 bits, rows of \wbmwidthbytes).
+TEST_F(RichEditObjects, BitmapsAreDrawn)
+{
+    const struct {
+        const char *group;
+        QRgb colour;
+    } cases[] = {
+        {"{\\pict\\dibitmap0\\picw2\\pich2\\picwgoal1440\\pichgoal1440 "
+         "28000000020000000200000001001800000000000000000000000000000000000000000000000000"
+         "0000ff0000ff00000000ff0000ff0000}",
+         qRgb(255, 0, 0)},
+        {"{\\pict\wbitmap0\\picw2\\pich2\\wbmbitspixel24\\wbmplanes1\wbmwidthbytes6\\picwgoal1440\\pichgoal1440 "
+         "ff0000ff0000ff0000ff0000}",
+         qRgb(0, 0, 255)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.group);
+        load(QByteArray("{\\rtf1\\ansi ") + c.group + "\\par}");
+        EXPECT_GT(count(shown(), c.colour, 0), 60 * 60);
+    }
+}
+
 TEST_F(RichEditObjects, MetafilesAreDrawnAndUndecodablePicturesShowAPlaceholder)
 {
     load(readFileBytes(testDataPath(QStringLiteral("rtf/picture_emf.rtf"))));
