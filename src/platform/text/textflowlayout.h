@@ -15,6 +15,8 @@
 class QTextBlockFormat;
 
 // The editor's document layout: the blocks of the root frame one below the other.
+// The paragraphs of a table's row lie side by side in their cells (see CellPlace); pictures
+// are inline objects drawn by PictureObject.
 //
 // Qt's own layout keeps absolute block positions and lays a document out from its start: a
 // format change over a whole document, or a key in a paragraph whose height changes, re-lays
