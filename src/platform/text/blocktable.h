@@ -20,6 +20,7 @@ struct BlockEntry {
     quint32 drawn = 0; // when it was last drawn, for keeping the glyphs of what is shown
     quint8 flags = Dirty | Estimated;
     qreal width = 0; // right end of its widest line, from the page's left edge
+    qreal own = 0;   // in a table cell: its own height; the row's last block counts the row's
     std::unique_ptr<ParagraphPieces> pieces;
 };
 

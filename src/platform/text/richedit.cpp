@@ -1,6 +1,7 @@
 #include "platform/text/richedit.h"
 
 #include "platform/formats/documentio.h"
+#include "platform/text/tablekeys.h"
 #include "platform/text/textflowlayout.h"
 
 #include <QApplication>
@@ -16,7 +17,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QTimer>
 
 #include <cmath>
@@ -132,27 +135,82 @@ QTextCharFormat keptCharFormat(const QTextCharFormat &from)
     return out;
 }
 
+// The text of one paragraph from elsewhere as the document keeps it: text, line breaks and
+// character formats, and pictures read from RTF (which a save writes back as they were read).
+void insertKeepableText(QTextCursor &cursor, const QTextBlock &block)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        if (fragment.charFormat().objectType() == textobject::Picture) {
+            cursor.insertText(QString(fragment.length(), QChar(QChar::ObjectReplacementCharacter)),
+                              fragment.charFormat());
+            continue;
+        }
+        if (fragment.charFormat().isImageFormat())
+            continue;
+        QString text = fragment.text();
+        text.remove(QChar(QChar::ObjectReplacementCharacter));
+        text.remove(QChar(0xFDD0)); // frame markers
+        text.remove(QChar(0xFDD1));
+        if (!text.isEmpty())
+            cursor.insertText(text, keptCharFormat(fragment.charFormat()));
+    }
+}
+
+// A table read from RTF, which a save writes back: the same rows and columns with each cell's
+// paragraphs as text. Returns the last block of the source table.
+QTextBlock insertKeepableTable(QTextCursor &cursor, const QTextTable &from)
+{
+    QTextTableFormat format;
+    format.setColumnWidthConstraints(from.format().columnWidthConstraints());
+    format.setProperty(textobject::TableRows, from.format().property(textobject::TableRows));
+    format.setBorder(from.format().border());
+    format.setCellPadding(from.format().cellPadding());
+    format.setCellSpacing(from.format().cellSpacing());
+    QTextTable *table = cursor.insertTable(from.rows(), from.columns(), format);
+    const QTextDocument *source = from.document();
+    for (int r = 0; r < from.rows(); ++r) {
+        for (int c = 0; c < from.columns(); ++c) {
+            const QTextTableCell cell = from.cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue; // covered by a spanning cell
+            QTextCursor into = table->cellAt(r, c).firstCursorPosition();
+            bool first = true;
+            for (QTextBlock block = source->findBlock(cell.firstPosition());
+                 block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+                if (!first)
+                    into.insertBlock();
+                first = false;
+                insertKeepableText(into, block);
+            }
+        }
+    }
+    cursor = table->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+    return source->findBlock(from.lastPosition());
+}
+
 // Inserts rich text from elsewhere as what the document can hold and save: its text, line
 // breaks and character formats, each of its paragraphs, list items and table cells a plain
-// paragraph; pictures and other embedded objects are left out.
+// paragraph; pictures and tables read from RTF stay as they are, other pictures and embedded
+// objects are left out.
 void insertKeepable(QTextCursor &cursor, const QTextDocument &source)
 {
     bool first = true;
+    const bool tables = !source.rootFrame()->childFrames().isEmpty();
     for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
+        const auto *table = tables ? qobject_cast<QTextTable *>(source.frameAt(block.position())) : nullptr;
+        if (table && table->format().hasProperty(textobject::TableRows)) {
+            block = insertKeepableTable(cursor, *table);
+            first = true; // the paragraph after the table is there already
+            continue;
+        }
         if (!first)
             cursor.insertBlock();
         first = false;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || fragment.charFormat().isImageFormat())
-                continue;
-            QString text = fragment.text();
-            text.remove(QChar(QChar::ObjectReplacementCharacter));
-            text.remove(QChar(0xFDD0)); // frame markers
-            text.remove(QChar(0xFDD1));
-            if (!text.isEmpty())
-                cursor.insertText(text, keptCharFormat(fragment.charFormat()));
-        }
+        insertKeepableText(cursor, block);
     }
 }
 
@@ -454,6 +512,10 @@ void RichEdit::keyPressEvent(QKeyEvent *event)
         cursor.insertBlock(cursor.blockFormat(), format);
         setTextCursor(cursor);
         ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    if (tableTabKey(*this, event)) {
         event->accept();
         return;
     }

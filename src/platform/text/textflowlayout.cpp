@@ -1,14 +1,17 @@
 #include "platform/text/textflowlayout.h"
 
 #include "platform/text/lineflow.h"
+#include "platform/text/pictureobject.h"
 #include "platform/text/textinternals.h"
 
 #include <QDeadlineTimer>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 #include <QtMath>
 
 #include <memory>
@@ -93,6 +96,7 @@ TextFlowLayout::TextFlowLayout(QTextDocument *document) : QAbstractTextDocumentL
     connect(&m_scheduler, &LayoutScheduler::settled, this, &TextFlowLayout::settled);
     setParams(currentParams());
     m_estimate.reset(m_params.font);
+    PictureObject::install(this);
 }
 
 TextFlowLayout::~TextFlowLayout() = default;
@@ -162,7 +166,94 @@ TextFlowLayout::BlockGeometry TextFlowLayout::geometry(int index, const QTextBlo
     g.bottomMargin = format.bottomMargin();
     g.origin = QPointF(left, blockTop(index) + g.topMargin);
     g.indent = format.textIndent();
+    if (const CellPlace cell = cellOf(block)) {
+        const qreal inset = tablecells::kPadding + tablecells::kBorder;
+        g.available = qMax(qreal(0), cell.width - 2 * inset - format.leftMargin() - format.rightMargin() - indent);
+        qreal y = blockTop(cell.rowFirst) + inset;
+        for (int i = cell.cellFirst; i < index; ++i)
+            y += m_blocks[i].own;
+        g.origin = QPointF(m_params.margin + cell.x + inset + format.leftMargin() + (rtl ? 0 : indent),
+                           y + g.topMargin);
+    }
     return g;
+}
+
+// ---- tables ----
+
+CellPlace TextFlowLayout::cellOf(const QTextBlock &block) const
+{
+    if (!m_tables)
+        return CellPlace();
+    return tablecells::place(block, qMax(qreal(0), m_params.width - 2 * m_params.margin));
+}
+
+int TextFlowLayout::rowStart(int index) const
+{
+    if (!m_tables || index < 0 || index >= m_blocks.size())
+        return index;
+    const CellPlace cell = cellOf(document()->findBlockByNumber(index));
+    return cell ? cell.rowFirst : index;
+}
+
+// Lays out what is left of the row, then gives its height to its last block and none to the rest.
+void TextFlowLayout::settleRow(const CellPlace &cell)
+{
+    const QScopedValueRollback settling(m_settlingRow, true);
+    QTextDocument *doc = document();
+    const int last = qMin(cell.rowLast, m_blocks.size() - 1);
+    QTextBlock block = doc->findBlockByNumber(cell.rowFirst);
+    qreal tallest = 0;
+    qreal inCell = 0;
+    int cellFirst = -1;
+    for (int i = cell.rowFirst; i <= last && block.isValid(); ++i, block = block.next()) {
+        if (m_blocks[i].flags & BlockEntry::Dirty)
+            layoutBlock(i, block);
+        const CellPlace place = cellOf(block);
+        if (place.cellFirst != cellFirst) {
+            cellFirst = place.cellFirst;
+            inCell = 0;
+        }
+        inCell += m_blocks[i].own;
+        tallest = qMax(tallest, inCell);
+    }
+    const qreal height = tallest + 2 * (tablecells::kPadding + tablecells::kBorder);
+    for (int i = cell.rowFirst; i < last; ++i)
+        setHeight(i, 0);
+    setHeight(last, height);
+}
+
+void TextFlowLayout::drawCellBorder(QPainter *painter, const CellPlace &cell)
+{
+    const qreal top = blockTop(cell.rowFirst);
+    const qreal height = m_blocks.height(qMin(cell.rowLast, m_blocks.size() - 1));
+    painter->save();
+    painter->setPen(QPen(QColor(0x80, 0x80, 0x80), tablecells::kBorder));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(m_params.margin + cell.x, top, cell.width, height));
+    painter->restore();
+}
+
+// The paragraph of a table row under point: the cell by its columns, then its paragraph by its top.
+int TextFlowLayout::hitRow(int index, const QPointF &point)
+{
+    const QTextDocument *doc = document();
+    const CellPlace cell = cellOf(doc->findBlockByNumber(index));
+    if (!cell)
+        return index;
+    int hit = -1;
+    QTextBlock block = doc->findBlockByNumber(cell.rowFirst);
+    for (int i = cell.rowFirst; i <= cell.rowLast && block.isValid(); ++i, block = block.next()) {
+        const CellPlace place = cellOf(block);
+        const qreal left = m_params.margin + place.x;
+        const bool inColumn = point.x() >= left && point.x() < left + place.width;
+        const bool lastColumn = place.column + 1 >= place.table->columns() && point.x() >= left;
+        const bool firstColumn = place.column == 0 && point.x() < left;
+        if (!inColumn && !lastColumn && !firstColumn)
+            continue;
+        if (hit < 0 || geometry(i, block).origin.y() - block.blockFormat().topMargin() <= point.y())
+            hit = i;
+    }
+    return hit < 0 ? index : hit;
 }
 
 // ---- entries ----
@@ -171,7 +262,7 @@ BlockEntry TextFlowLayout::freshEntry(const QTextBlock &block)
 {
     BlockEntry entry;
     entry.length = block.length();
-    if (block.length() - 1 > PieceThreshold)
+    if (block.length() - 1 > PieceThreshold && !cellOf(block))
         setPieces(entry, block);
     return entry;
 }
@@ -325,7 +416,7 @@ void TextFlowLayout::updateBlocks(QTextBlock block, int first, int last, int fro
             textinternals::keepUnlaid(block, entry.pieces->text());
         } else if (entry.pieces) {
             entry.pieces.reset(); // short again: an ordinary block
-        } else if (length - 1 > PieceThreshold) {
+        } else if (length - 1 > PieceThreshold && !cellOf(block)) {
             setPieces(entry, block);
         }
         entry.length = length;
@@ -385,6 +476,7 @@ void TextFlowLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const bool paramsChanged = !(params == m_params);
     const bool widthOnly = paramsChanged && params.sameButWidth(m_params);
     setParams(params);
+    m_tables = !doc->rootFrame()->childFrames().isEmpty();
 
     const bool relayout = from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() && !stale()
                           && m_blocks.size() > 1;
@@ -447,6 +539,14 @@ void TextFlowLayout::layoutBlock(int index, const QTextBlock &block)
     m_maxWidth = qMax(m_maxWidth, entry.width);
     if (estimated)
         m_estimate.learn(block.length(), flow.lines, flow.height);
+    if (m_tables) {
+        if (const CellPlace cell = cellOf(block)) {
+            entry.own = g.topMargin + flow.height + g.bottomMargin;
+            if (!m_settlingRow)
+                settleRow(cell);
+            return;
+        }
+    }
     setHeight(index, g.topMargin + flow.height + g.bottomMargin);
 }
 
@@ -535,7 +635,7 @@ void TextFlowLayout::layoutRect(const QRectF &rect)
     if (rect.isEmpty() || m_blocks.empty() || stale())
         return;
     QTextDocument *doc = document();
-    int index = m_blocks.indexAt(rect.top() - m_params.margin);
+    int index = rowStart(m_blocks.indexAt(rect.top() - m_params.margin));
     for (QTextBlock block = doc->findBlockByNumber(index); block.isValid() && blockTop(index) <= rect.bottom();
          block = block.next(), ++index) {
         BlockEntry &entry = m_blocks[index];
@@ -711,7 +811,16 @@ QRectF TextFlowLayout::frameBoundingRect(QTextFrame *frame) const
 {
     if (frame == document()->rootFrame())
         return QRectF(QPointF(0, 0), documentSize());
-    return QRectF();
+    if (stale() || !frame)
+        return QRectF();
+    const QTextDocument *doc = document();
+    const int first = doc->findBlock(frame->firstPosition()).blockNumber();
+    const int last = doc->findBlock(frame->lastPosition()).blockNumber();
+    if (first < 0 || last < 0)
+        return QRectF();
+    const qreal top = blockTop(first);
+    const qreal bottom = blockTop(last) + m_blocks.height(last);
+    return QRectF(m_params.margin, top, qMax(qreal(0), m_params.width - 2 * m_params.margin), bottom - top);
 }
 
 QRectF TextFlowLayout::blockBoundingRect(const QTextBlock &block) const
@@ -728,7 +837,7 @@ QRectF TextFlowLayout::blockBoundingRect(const QTextBlock &block) const
     if (!m_pendingUpdate.isNull())
         self->queueFlush();
     const BlockGeometry g = geometry(index, block);
-    const qreal height = m_blocks.height(index) - g.topMargin - g.bottomMargin;
+    const qreal height = (cellOf(block) ? entry.own : m_blocks.height(index)) - g.topMargin - g.bottomMargin;
     return QRectF(g.origin, QSizeF(qMax(g.available, entry.width - g.origin.x()), qMax(qreal(0), height)));
 }
 
@@ -857,11 +966,17 @@ void TextFlowLayout::draw(QPainter *painter, const PaintContext &context)
     QTextDocument *doc = document();
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(QPointF(0, 0), documentSize());
     layoutRect(clip);
-    int index = m_blocks.indexAt(clip.top() - m_params.margin);
+    int index = rowStart(m_blocks.indexAt(clip.top() - m_params.margin));
     for (QTextBlock block = doc->findBlockByNumber(index); block.isValid() && blockTop(index) <= clip.bottom();
          block = block.next(), ++index) {
-        if (block.isVisible())
-            drawBlock(painter, context, index, block);
+        if (!block.isVisible())
+            continue;
+        if (m_tables) {
+            const CellPlace cell = cellOf(block);
+            if (cell && cell.cellFirst == index)
+                drawCellBorder(painter, cell);
+        }
+        drawBlock(painter, context, index, block);
     }
     m_cache.evictPieceLayouts(m_blocks);
     m_cache.dropOldGlyphs(m_blocks, doc);
@@ -956,7 +1071,9 @@ int TextFlowLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) 
         return -1;
     TextFlowLayout *self = this->self();
     const QTextDocument *doc = document();
-    const int index = m_blocks.indexAt(point.y() - m_params.margin);
+    int index = m_blocks.indexAt(point.y() - m_params.margin);
+    if (m_tables)
+        index = self->hitRow(index, point);
     const QTextBlock block = doc->findBlockByNumber(index);
     const int position = self->hitBlock(index, block, point, accuracy);
     self->queueFlush();

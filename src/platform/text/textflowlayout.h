@@ -5,6 +5,7 @@
 #include "platform/text/layoutcache.h"
 #include "platform/text/layoutscheduler.h"
 #include "platform/text/paragraphpieces.h"
+#include "platform/text/tablecells.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
@@ -14,6 +15,8 @@
 class QTextBlockFormat;
 
 // The editor's document layout: the blocks of the root frame one below the other.
+// The paragraphs of a table's row lie side by side in their cells (see CellPlace); pictures
+// are inline objects drawn by PictureObject.
 //
 // Qt's own layout keeps absolute block positions and lays a document out from its start: a
 // format change over a whole document, or a key in a paragraph whose height changes, re-lays
@@ -129,6 +132,14 @@ private:
     BlockGeometry geometry(int index, const QTextBlock &block) const;
     qreal blockTop(int index) const;
 
+    // Tables: the place of a block in a table's cell, the first block of the row that holds
+    // index (index itself outside tables), and the row's height set from its cells' paragraphs.
+    CellPlace cellOf(const QTextBlock &block) const;
+    int rowStart(int index) const;
+    void settleRow(const CellPlace &cell);
+    void drawCellBorder(QPainter *painter, const CellPlace &cell);
+    int hitRow(int index, const QPointF &point);
+
     // Laying out.
     void ensureLaidOut(int index, const QTextBlock &block);
     void layoutBlock(int index, const QTextBlock &block);
@@ -175,4 +186,6 @@ private:
     QRectF m_pendingUpdate;
     bool m_flushQueued = false;
     QSizeF m_reportedSize;
+    bool m_tables = false; // the document holds a table
+    bool m_settlingRow = false;
 };

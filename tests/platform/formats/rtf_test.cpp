@@ -318,7 +318,7 @@ TEST(RtfReader, ReadsWordJapanese)
     QTextDocument doc;
     ASSERT_TRUE(rtf::read(readFileBytes(testDataPath("rtf/word_ja.rtf")), doc));
     EXPECT_EQ(blockTexts(doc), (QStringList{QStringLiteral("Word bold日本語下線"), QStringLiteral("Ａ№ big"),
-                                            QStringLiteral("after"), QString()}));
+                                            QStringLiteral("\uFFFCafter"), QString()}));
     const QTextCharFormat word = formatAt(doc, QStringLiteral("Word"));
     EXPECT_EQ(word.fontFamilies().toStringList(), QStringList(QStringLiteral("Times New Roman")));
     EXPECT_EQ(word.fontPointSize(), 10.5);
@@ -511,7 +511,7 @@ TEST(RtfReader, ReadsSymbolsAndParagraphs)
         {"{\\rtf1 a\\sect b\\page c}", "a\nb\nc"},
         {"{\\rtf1 a}trailing text", "a"},
         {"{\\rtf1 a{\\*\\unknown b{c}}d{\\unknown e}f}", "adef"},
-        {"{\\rtf1 a{\\info{\\title t}}b{\\stylesheet{s;}}c{\\pict 0a0b}d{\\object{\\result x}}e}", "abcde"},
+        {"{\\rtf1 a{\\info{\\title t}}b{\\stylesheet{s;}}c{\\pict 0a0b}d{\\object{\\result x}}e}", "abc\uFFFCde"},
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}", "link"},
         {"{\\rtf1 {\\upr{ansi}{\\*\\ud{uni}}}}", "uni"},
         {"{\\rtf1 \\thisisaverylongcontrolwordthatgoesonandon x}", "x"},

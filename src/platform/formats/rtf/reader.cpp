@@ -1,5 +1,8 @@
 #include "platform/formats/rtf/reader.h"
 
+#include "platform/formats/rtf/rtfpicture.h"
+#include "platform/formats/rtf/rtftable.h"
+
 #include "platform/encoding/iconvconverter.h"
 #include "platform/text/textproperties.h"
 
@@ -256,6 +259,7 @@ struct GroupState {
     Align align = Align::Left;
     int uc = 1;
     Dest dest = Dest::Text;
+    bool inTable = false; // \intbl
 };
 
 struct Font {
@@ -278,63 +282,34 @@ constexpr std::string_view kUnderlineKinds[] = {
 
 // Destinations whose content is not document text.
 constexpr std::string_view kSkippedDestinations[] = {
-    "stylesheet",
-    "info",
-    "pict",
-    "object",
-    "header",
-    "headerl",
-    "headerr",
-    "headerf",
-    "footer",
-    "footerl",
-    "footerr",
-    "footerf",
-    "footnote",
-    "annotation",
-    "fldinst",
-    "nonshppict",
-    "shp",
-    "shpinst",
-    "shppict",
-    "themedata",
-    "colorschememapping",
-    "latentstyles",
-    "datastore",
-    "listtable",
-    "listoverridetable",
-    "rsidtbl",
-    "revtbl",
-    "generator",
-    "filetbl",
-    "pntxta",
-    "pntxtb",
-    "pn",
-    "xe",
-    "tc",
-    "txe",
-    "template",
-    "falt",
-    "panose",
-    "fontemb",
-    "fontfile",
-    "docvar",
-    "userprops",
-    "xmlnstbl",
-    "pgdsctbl",
-    "mmathPr",
-    "atnid",
-    "atnauthor",
-    "bkmkstart",
-    "bkmkend",
-    "private",
-    "objdata",
-    "result",
-    "sp",
-    "sn",
-    "sv",
-    "background",
-    "blipuid",
+    "stylesheet",   "info",
+    "object",       "header",
+    "headerl",      "headerr",
+    "headerf",      "footer",
+    "footerl",      "footerr",
+    "footerf",      "footnote",
+    "annotation",   "fldinst",
+    "shp",          "shpinst",
+    "themedata",    "colorschememapping",
+    "latentstyles", "datastore",
+    "listtable",    "listoverridetable",
+    "rsidtbl",      "revtbl",
+    "generator",    "filetbl",
+    "pntxta",       "pntxtb",
+    "pn",           "xe",
+    "tc",           "txe",
+    "template",     "falt",
+    "panose",       "fontemb",
+    "fontfile",     "docvar",
+    "userprops",    "xmlnstbl",
+    "pgdsctbl",     "mmathPr",
+    "atnid",        "atnauthor",
+    "bkmkstart",    "bkmkend",
+    "private",      "objdata",
+    "result",       "sp",
+    "sn",           "sv",
+    "background",   "blipuid",
+    "nonesttables",
 };
 
 bool isAsciiLetterByte(unsigned char c)
@@ -415,6 +390,7 @@ private:
     void openGroup()
     {
         m_skipFallback = 0;
+        m_groupOpen = m_p - 1;
         if (static_cast<int>(m_stack.size()) >= kMaxDepth) {
             ++m_overflow;
             return;
@@ -555,6 +531,7 @@ private:
             return;
         const unsigned char c = *m_p;
         if (isAsciiLetter(c)) {
+            m_wordStart = m_p - 1;
             char word[kMaxWordLength + 1];
             bool hasParam = false;
             const int param = readWord(word, hasParam);
@@ -653,6 +630,9 @@ private:
                  r.m_skipFallback = r.m_st.uc;
              }},
             {"bin", Value, 0, [](R &r, int p) { r.skipBinary(p); }},
+            {"pict", Destination, 0, [](R &r, int) { r.pictureGroup(false); }},
+            {"shppict", Destination, 0, [](R &r, int) { r.pictureGroup(true); }},
+            {"nonshppict", Destination, 0, [](R &r, int) { r.pictureGroup(false); }},
 
             {"f", Value, 0,
              [](R &r, int p) {
@@ -727,7 +707,13 @@ private:
                      a->italic = p != 0;
              }},
 
-            {"pard", Flag, 1, [](R &r, int) { r.m_st.align = Align::Left; }},
+            {"pard", Flag, 1,
+             [](R &r, int) {
+                 r.m_st.align = Align::Left;
+                 r.m_st.inTable = false;
+             }},
+            {"intbl", Flag, 1, [](R &r, int) { r.m_st.inTable = true; }},
+            {"itap", Value, 0, [](R &r, int p) { r.m_st.inTable = p > 0; }},
             {"ql", Flag, 1, [](R &r, int) { r.m_st.align = Align::Left; }},
             {"qc", Flag, 1, [](R &r, int) { r.m_st.align = Align::Center; }},
             {"qr", Flag, 1, [](R &r, int) { r.m_st.align = Align::Right; }},
@@ -737,11 +723,11 @@ private:
             {"par", Symbol, 0, paragraph},
             {"sect", Symbol, 0, paragraph},
             {"page", Symbol, 0, paragraph},
-            {"row", Symbol, 0, paragraph},
+            {"row", Symbol, 0, [](R &r, int) { r.tableRow(); }},
             {"line", Symbol, 0, [](R &r, int) { r.textChar(QChar(QChar::LineSeparator)); }},
             {"lbr", Symbol, 0, [](R &r, int) { r.textChar(QChar(QChar::LineSeparator)); }},
             {"tab", Symbol, 0, [](R &r, int) { r.textByte('\t'); }},
-            {"cell", Symbol, 0, [](R &r, int) { r.textByte('\t'); }},
+            {"cell", Symbol, 0, [](R &r, int) { r.tableCell(); }},
             {"nestcell", Symbol, 0, [](R &r, int) { r.textByte('\t'); }},
             {"emdash", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2014)); }},
             {"endash", Symbol, 0, [](R &r, int) { r.textChar(QChar(0x2013)); }},
@@ -799,10 +785,12 @@ private:
     {
         const bool star = m_starNext;
         m_starNext = false;
+        if (m_st.dest == Dest::Text)
+            m_table.word(word, param, reinterpret_cast<const char *>(m_wordStart), reinterpret_cast<const char *>(m_p));
         const Keyword *keyword = findKeyword(word);
         if (star) {
             // An ignorable destination: only \ud (the Unicode half of \upr) is read.
-            if (keyword && keyword->word == "ud")
+            if (keyword && (keyword->word == "ud" || keyword->word == "shppict"))
                 keyword->apply(*this, 0);
             else
                 skipDestination();
@@ -937,6 +925,7 @@ private:
     // a change of character format ends the current run.
     void beginText()
     {
+        tableBoundary();
         if (m_breakPending)
             insertPendingBreak();
         if (!(m_st.chars == m_runProps)) {
@@ -1030,6 +1019,7 @@ private:
     {
         if (m_st.dest != Dest::Text)
             return;
+        tableBoundary();
         flushRun();
         if (m_breakPending)
             insertPendingBreak();
@@ -1066,6 +1056,102 @@ private:
         flushRun();
         if (!m_breakPending)
             applyAlignment();
+    }
+
+    // ---- tables ----
+
+    // Text and paragraphs go into the table's cells while \intbl holds, and after it again below.
+    void tableBoundary()
+    {
+        if (m_st.dest != Dest::Text)
+            return;
+        if (m_st.inTable || m_table.inRow()) {
+            if (m_table.active() && !m_table.pending())
+                return;
+            flushRun();
+            if (!m_table.active())
+                m_breakPending = false; // the table follows the paragraph before it
+            m_table.in(m_cursor);
+            m_blockAlign = Align::Left;
+        } else if (m_table.active()) {
+            flushRun();
+            m_table.out(m_cursor);
+            m_blockAlign = Align::Left;
+        }
+    }
+
+    // The end of a cell: its last paragraph takes no break of its own.
+    void tableCell()
+    {
+        if (m_st.dest != Dest::Text)
+            return;
+        const bool wasIn = m_st.inTable;
+        m_st.inTable = true; // a \cell is in a table whether or not \intbl said so
+        tableBoundary();
+        m_st.inTable = wasIn;
+        flushRun();
+        m_breakPending = false;
+        applyAlignment();
+        m_table.cell(m_cursor);
+        m_blockAlign = Align::Left;
+    }
+
+    void tableRow()
+    {
+        if (m_st.dest != Dest::Text)
+            return;
+        if (!m_table.active()) {
+            paragraphBreak();
+            return;
+        }
+        flushRun();
+        m_breakPending = false;
+        m_table.row(m_cursor);
+        m_blockAlign = Align::Left;
+    }
+
+    // ---- pictures ----
+
+    // A picture becomes one object character that holds its group as read. The group of
+    // \shppict takes the \nonshppict fallback that follows it along, so both are written back.
+    void pictureGroup(bool shape)
+    {
+        if (m_st.dest != Dest::Text || m_stack.empty() || m_overflow > 0) {
+            skipDestination();
+            return;
+        }
+        // The group from its brace when the word opens it (after \* at most), else from the word.
+        const unsigned char *open = m_groupOpen;
+        const bool opensGroup = open && open + 1 <= m_wordStart && m_wordStart - open <= 3;
+        skipGroup();
+        QByteArray group;
+        if (opensGroup) {
+            group = QByteArray(reinterpret_cast<const char *>(open), m_p - open);
+        } else {
+            group = QByteArray("{");
+            group.append(reinterpret_cast<const char *>(m_wordStart), m_p - m_wordStart);
+        }
+        if (shape) {
+            const unsigned char *after = m_p;
+            while (after < m_end && (*after == '\r' || *after == '\n' || *after == ' '))
+                ++after;
+            constexpr std::string_view fallback = "{\\nonshppict";
+            if (m_end - after > static_cast<std::ptrdiff_t>(fallback.size())
+                && std::memcmp(after, fallback.data(), fallback.size()) == 0
+                && !isAsciiLetter(after[fallback.size()])) {
+                const unsigned char *from = m_p;
+                m_p = after + 1;
+                openGroup();
+                skipGroup();
+                group.append(reinterpret_cast<const char *>(from), m_p - from);
+            }
+        }
+        beginText();
+        flushRun();
+        // In the run's own format, so that text typed after the picture goes on in it.
+        QTextCharFormat format = formatFor(m_runProps);
+        format.merge(pictureFormat(group));
+        m_cursor.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), format);
     }
 
     // ---- font and colour tables ----
@@ -1126,6 +1212,8 @@ private:
     std::vector<GroupState> m_stack;
     GroupState m_st;
     int m_overflow = 0;
+    const unsigned char *m_groupOpen = nullptr; // the last '{' read
+    const unsigned char *m_wordStart = nullptr; // the backslash of the last control word
     bool m_done = false;
     bool m_starNext = false;
     int m_skipFallback = 0;
@@ -1138,6 +1226,7 @@ private:
 
     TextSink m_run;
     CharProps m_runProps;
+    TableReader m_table;
     bool m_breakPending = false;
     QTextCharFormat m_breakFormat;
     Align m_blockAlign = Align::Left;

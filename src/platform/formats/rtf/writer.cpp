@@ -2,6 +2,7 @@
 
 #include "platform/encoding/codec.h"
 #include "platform/formats/rtf/reader.h"
+#include "platform/formats/rtf/rtftable.h"
 #include "platform/text/textproperties.h"
 
 #include <QColor>
@@ -69,6 +70,11 @@ public:
     void symbol(const char *s)
     {
         bytes.append(s);
+        delimit = false;
+    }
+    void group(const QByteArray &g)
+    {
+        bytes.append(g.constData(), static_cast<size_t>(g.size()));
         delimit = false;
     }
     void hexByte(unsigned char b)
@@ -211,7 +217,14 @@ public:
         m_written.halfPoints = m_defaultHalfPoints;
         m_body.word("\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs", m_defaultHalfPoints);
         Qt::Alignment written = Qt::AlignLeft;
+        TableWriter tables(m_doc);
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            if (tables.skips(block))
+                continue;
+            if (tables.before(block, m_body.bytes)) {
+                m_body.delimit = true;
+                written = Qt::AlignLeft; // \pard
+            }
             const Qt::Alignment align = horizontal(block.blockFormat().alignment());
             if (align != written) {
                 m_body.word(align == Qt::AlignHCenter   ? "\\qc"
@@ -224,11 +237,16 @@ public:
                 const QTextFragment fragment = it.fragment();
                 if (!fragment.isValid())
                     continue;
+                if (writeObjects(fragment))
+                    continue;
                 const RunProps props = propsOf(fragment);
                 writeProps(props);
                 m_body.text(fragment.text(), props.cp932);
             }
-            m_body.symbol("\\par\r\n");
+            if (tables.end(block, m_body.bytes))
+                m_body.delimit = false;
+            else
+                m_body.symbol("\\par\r\n");
         }
         m_body.bytes.append("}\r\n");
         const std::string head = header();
@@ -250,6 +268,18 @@ private:
         if (a & Qt::AlignJustify)
             return Qt::AlignJustify;
         return Qt::AlignLeft;
+    }
+
+    // A picture goes out as the group it was read from, once for each of its characters.
+    bool writeObjects(const QTextFragment &fragment)
+    {
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.objectType() != textobject::Picture)
+            return false;
+        const QByteArray group = format.property(textobject::PictureSource).toByteArray();
+        for (int i = 0; i < fragment.length(); ++i)
+            m_body.group(group);
+        return true;
     }
 
     int fontIndex(const QString &family, int charset)
