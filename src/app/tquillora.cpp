@@ -1,6 +1,7 @@
 #include "app/tquillora.h"
 
 #include "app/tver.h"
+#include "app/writercommands.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/base/textutil.h"
@@ -64,6 +65,7 @@ TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     connectHandlers();
     connectToolbar();
     connectSaver();
+    m_writer = new WriterCommands(*this);
 
     ApplicationWindow::instance().attach(this);
     Timer1->start(1000);

@@ -31,6 +31,7 @@ class QToolButton;
 class RichEdit;
 class SaverPanel;
 class UpDown;
+class WriterCommands;
 
 namespace Ui {
 class TQuillora;
@@ -198,6 +199,9 @@ public:
     // The labels Vtime, Vday, Vmessage and pictures Img1..Img7 of ShadowMemo, and its display steps.
     SaverPanel *saverPanel() const { return m_saverPanel; }
 
+    // Find and replace, printing, alignment, the status bar and the other writer's commands.
+    WriterCommands *writer() const { return m_writer; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -258,4 +262,5 @@ private:
     bool m_manualMove = false;
     QPoint m_moveOffset;
     SaverPanel *m_saverPanel = nullptr;
+    WriterCommands *m_writer = nullptr;
 };
