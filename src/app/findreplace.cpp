@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -92,6 +93,15 @@ void FindReplace::open(bool replace)
         m_find->setText(selected);
     m_notice->clear();
     adjustSize();
+    if (!m_placed) {
+        // Beside the window where the screen has room, so it does not hide the text it finds.
+        m_placed = true;
+        const QRect frame = m_window.frameGeometry();
+        const QScreen *screen = m_window.screen();
+        const QPoint beside = frame.topRight() + QPoint(8, 0);
+        if (screen && screen->availableGeometry().contains(QRect(beside, sizeHint())))
+            move(beside);
+    }
     show();
     raise();
     activateWindow();

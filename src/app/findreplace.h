@@ -46,4 +46,5 @@ private:
     QPushButton *m_replaceOne;
     QPushButton *m_replaceAll;
     QLabel *m_notice;
+    bool m_placed = false;
 };

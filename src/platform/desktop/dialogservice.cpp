@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QVBoxLayout>
 
 QStringList qtNameFilters(const QString &windowsFilter)
@@ -336,6 +337,11 @@ void QtDialogService::previewPrint(QWidget *owner, QPrinter &printer, const std:
 {
     QPrintPreviewDialog dialog(&printer, owner);
     dialog.setObjectName(QStringLiteral("PrintPreview"));
+    // Tall enough to show a whole page at a size that can be read.
+    if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        dialog.resize(qMin(room.width(), room.height() * 3 / 4), room.height() * 9 / 10);
+    }
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
     dialog.exec();
 }
