@@ -78,12 +78,12 @@ struct Window {
 // The one match lies at the document's end, the caret at its start: the whole text is searched.
 void BM_FindNext50MB(benchmark::State &state)
 {
-    const QString path = corpusPath("find50.txt", [] {
+    const QString path = corpusPath("find50-marked.txt", [] {
         QByteArray text = corpus::japaneseText(50 * kMB);
-        return text + "\r\nQuillora\r\n";
+        return text + "\r\nZQXJEND\r\n";
     });
     Window w(path);
-    w.setFind(QStringLiteral("quillora"));
+    w.setFind(QStringLiteral("zqxjend"));
     for (auto _ : state) {
         QTextCursor c = w.window->Memo1->textCursor();
         c.setPosition(0);
@@ -95,24 +95,36 @@ void BM_FindNext50MB(benchmark::State &state)
         Window::answer();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
     }
-    state.counters["found"] = w.window->Memo1->textCursor().hasSelection();
+    // The match found is the one at the end.
+    state.counters["found_at_end"] =
+        w.window->Memo1->textCursor().selectionEnd() > w.window->Memo1->document()->characterCount() - 20;
 }
 
 // 10,000 matches spread over 10 MB, replaced in one step.
 void BM_ReplaceAll10MB(benchmark::State &state)
 {
-    const QString path = corpusPath("replace10.txt", [] {
+    const QString path = corpusPath("replace10-marked.txt", [] {
         const QByteArray text = corpus::japaneseText(10 * kMB);
+        // At line starts, so no marker splits a double-byte character.
+        const QList<QByteArray> lines = text.split('\n');
+        const qsizetype every = qMax<qsizetype>(1, lines.size() / 10000);
         QByteArray out;
-        const qsizetype step = text.size() / 10000;
-        for (qsizetype i = 0; i < 10000; ++i)
-            out += text.mid(i * step, step) + "Quill";
+        int markers = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i % every == 0 && markers < 10000) {
+                out += "QZXJ";
+                ++markers;
+            }
+            out += lines[i];
+            if (i + 1 < lines.size())
+                out += '\n';
+        }
         return out;
     });
     for (auto _ : state) {
         state.PauseTiming();
         Window w(path);
-        w.setFind(QStringLiteral("Quill"), QStringLiteral("羽根ペン"));
+        w.setFind(QStringLiteral("QZXJ"), QStringLiteral("羽根ペン"));
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -72,6 +73,10 @@ FindReplace::FindReplace(TQuillora &window) : QDialog(&window), m_window(window)
     connect(m_replaceOne, &QPushButton::clicked, this, &FindReplace::replace);
     connect(m_replaceAll, &QPushButton::clicked, this, &FindReplace::replaceAll);
     connect(close, &QPushButton::clicked, this, &QDialog::hide);
+    // The window's keys for the next and previous match work in the dialog as well.
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { findNext(true); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
+            [this] { findNext(false); });
     auto enable = [this] {
         const bool any = !m_find->text().isEmpty();
         for (QPushButton *b : {m_next, m_previous, m_replaceOne, m_replaceAll})
