@@ -96,8 +96,8 @@ void BM_FindNext50MB(benchmark::State &state)
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
     }
     // The match found is the one at the end.
-    state.counters["found_at_end"] =
-        w.window->Memo1->textCursor().selectionEnd() > w.window->Memo1->document()->characterCount() - 20;
+    state.counters["found_at_end"] = w.window->Memo1->textCursor().selectionEnd()
+                                     > w.window->Memo1->document()->characterCount() - 20;
 }
 
 // 10,000 matches spread over 10 MB, replaced in one step.
