@@ -9,6 +9,7 @@ packages=(
   fonts-ipafont xvfb xauth xdotool x11-utils x11-apps xclip openbox dbus-daemon weston
   ibus ibus-anthy dconf-cli dconf-service
   desktop-file-utils appstream
+  libicu-dev poppler-utils
 )
 # Installed without what they merely recommend: the RTF tests need only LibreOffice's
 # "soffice --convert-to", not the Python bridge, AppArmor and the rest it would bring.

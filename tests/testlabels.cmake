@@ -18,6 +18,9 @@ function(quillora_own_labels test labels cost)
   elseif(test MATCHES "^RichEditLayout\\.(TheViewStaysStill|WhatTheViewShows|InputDuringTheLayout|LaysOutWhatIsShownFirst)")
     # The layout of thousands of pages, sampled as it runs.
     set(l slow)
+  elseif(test MATCHES "^Printing\\.")
+    # Reads the printed files back with poppler's tools.
+    set(l external)
   elseif(test MATCHES "^EditorOnDesktop\\.Wayland")
     set(l desktop external)
   elseif(test MATCHES "^EditorOnDesktop\\.OpeningAndClosingEightTimesLeavesTheBoundsAlone$")

@@ -3,6 +3,7 @@
 #include "app/documentguard.h"
 #include "app/tver.h"
 #include "document/recoverystore.h"
+#include "app/writercommands.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/base/textutil.h"
@@ -66,6 +67,7 @@ TQuillora::TQuillora(const QuilloraServices &services, QWidget *parent)
     connectHandlers();
     connectToolbar();
     connectSaver();
+    m_writer = new WriterCommands(*this);
 
     ApplicationWindow::instance().attach(this);
     m_guard = new DocumentGuard(*this, m_services.stateFolder.isEmpty() ? recovery::defaultStateFolder()

@@ -32,6 +32,7 @@ class QToolButton;
 class RichEdit;
 class SaverPanel;
 class UpDown;
+class WriterCommands;
 
 namespace Ui {
 class TQuillora;
@@ -206,6 +207,9 @@ public:
     // The labels Vtime, Vday, Vmessage and pictures Img1..Img7 of ShadowMemo, and its display steps.
     SaverPanel *saverPanel() const { return m_saverPanel; }
 
+    // Find and replace, printing, alignment, the status bar and the other writer's commands.
+    WriterCommands *writer() const { return m_writer; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -267,4 +271,5 @@ private:
     QPoint m_moveOffset;
     SaverPanel *m_saverPanel = nullptr;
     DocumentGuard *m_guard = nullptr;
+    WriterCommands *m_writer = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -36,6 +37,8 @@ PictureListsEditor::PictureListsEditor(TFCustMenu &dialog)
         m_numbers[i] = tab.ImgNo[i];
         m_images[i]->installEventFilter(this);
         m_panels[i]->installEventFilter(this);
+        // A slot is reached with Tab too: Enter chooses its picture, Delete clears it.
+        m_panels[i]->setFocusPolicy(Qt::StrongFocus);
         const struct {
             QAction *action;
             void (PictureListsEditor::*handler)(int);
@@ -75,6 +78,32 @@ void PictureListsEditor::run(void (PictureListsEditor::*handler)())
 
 bool PictureListsEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    const auto type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        for (int k = 1; k <= 4; ++k) {
+            QWidget *panel = m_panels[static_cast<size_t>(k - 1)];
+            if (watched != panel)
+                continue;
+            if (type != QEvent::KeyPress) {
+                // The slot with the focus draws its box in the highlight colour.
+                QPalette p = panel->palette();
+                p.setColor(QPalette::WindowText, type == QEvent::FocusIn
+                                                     ? p.color(QPalette::Highlight)
+                                                     : panel->parentWidget()->palette().color(QPalette::WindowText));
+                panel->setPalette(p);
+                break;
+            }
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_dialog.runHandler([this, k] { ImageDblClick(k); });
+                return true;
+            }
+            if (key == Qt::Key_Delete) {
+                m_dialog.runHandler([this, k] { DataClearClick(k); });
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int k = 1; k <= 4; ++k) {
             const auto i = static_cast<size_t>(k - 1);

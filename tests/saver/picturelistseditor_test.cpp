@@ -215,6 +215,21 @@ TEST_F(PictureTab, DoubleClickOnAnEmptySlotsPanelPicksToo)
     EXPECT_EQ(shown(3), QColor(Qt::blue));
 }
 
+TEST_F(PictureTab, SlotTakesTheFocusEnterChoosesDeleteClears)
+{
+    open();
+    QWidget *panel = child(QStringLiteral("Panel2"));
+    EXPECT_EQ(panel->focusPolicy(), Qt::StrongFocus);
+    panel->setFocus();
+    m_window.dialogs.answerPicture(m_pictures[1]);
+    QTest::keyClick(panel, Qt::Key_Return);
+    EXPECT_EQ(m_dialog->SraidDataPanel.entry(2), m_pictures[1]);
+    EXPECT_TRUE(slot(2)->isVisibleTo(m_dialog.get()));
+    QTest::keyClick(panel, Qt::Key_Delete);
+    EXPECT_FALSE(slot(2)->isVisibleTo(m_dialog.get()));
+    EXPECT_NE(m_dialog->SraidDataPanel.entry(2), m_pictures[1]);
+}
+
 TEST_F(PictureTab, PickForSlotFourAtOffsetSix)
 {
     setSlides({m_pictures[0], m_pictures[1]}, 2);

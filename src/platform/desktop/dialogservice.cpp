@@ -13,8 +13,12 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QVBoxLayout>
 
 QStringList qtNameFilters(const QString &windowsFilter)
@@ -361,4 +365,47 @@ std::optional<QString> ScriptedDialogService::choosePicture(QWidget *, const QSt
     m_requests.push_back(Request{
         Request::Kind::Picture, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, filter, {}});
     return next(m_pictures, std::optional<QString>{});
+}
+
+bool QtDialogService::setUpPrinter(QWidget *owner, QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtDialogService::previewPrint(QWidget *owner, QPrinter &printer, const std::function<void(QPrinter *)> &paint)
+{
+    QPrintPreviewDialog dialog(&printer, owner);
+    dialog.setObjectName(QStringLiteral("PrintPreview"));
+    // Tall enough to show a whole page at a size that can be read.
+    if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        dialog.resize(qMin(room.width(), room.height() * 3 / 4), room.height() * 9 / 10);
+    }
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+    dialog.exec();
+}
+
+bool ScriptedDialogService::setUpPrinter(QWidget *, QPrinter &printer)
+{
+    m_requests.push_back(Request{
+        Request::Kind::Printer, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, {}});
+    const std::optional<QString> pdf = next(m_printers, std::optional<QString>{});
+    if (!pdf)
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(*pdf);
+    return true;
+}
+
+void ScriptedDialogService::previewPrint(QWidget *, QPrinter &printer, const std::function<void(QPrinter *)> &paint)
+{
+    m_requests.push_back(Request{
+        Request::Kind::Preview, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, {}});
+    const QString pdf = next(m_previews, QString());
+    if (pdf.isEmpty())
+        return;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    paint(&printer);
 }

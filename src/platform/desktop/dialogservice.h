@@ -5,9 +5,11 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <variant>
 
+class QPrinter;
 class QWidget;
 
 // Every modal message box and common dialog goes through this one interface, so that tests can
@@ -66,6 +68,10 @@ public:
     virtual std::optional<FontChoice> chooseFont(QWidget *owner, const FontChoice &initial) = 0;
     // A picture file chooser with a preview; returns the full path.
     virtual std::optional<QString> choosePicture(QWidget *owner, const QString &filter) = 0;
+    // The print dialog on a printer already set up; false when the user cancels.
+    virtual bool setUpPrinter(QWidget *owner, QPrinter &printer) = 0;
+    // The print preview: paint draws the pages onto the printer it is given, as often as needed.
+    virtual void previewPrint(QWidget *owner, QPrinter &printer, const std::function<void(QPrinter *)> &paint) = 0;
 };
 
 // The real dialogs.
@@ -81,6 +87,8 @@ public:
     std::optional<QColor> chooseColor(QWidget *owner, const QColor &initial) override;
     std::optional<FontChoice> chooseFont(QWidget *owner, const FontChoice &initial) override;
     std::optional<QString> choosePicture(QWidget *owner, const QString &filter) override;
+    bool setUpPrinter(QWidget *owner, QPrinter &printer) override;
+    void previewPrint(QWidget *owner, QPrinter &printer, const std::function<void(QPrinter *)> &paint) override;
 };
 
 // Answers from a script, recording every request. A request with no scripted answer left is a
@@ -88,7 +96,7 @@ public:
 class ScriptedDialogService final : public DialogService {
 public:
     struct Request {
-        enum class Kind { Message, Error, OpenFile, SaveFile, Color, Font, Picture, Choice } kind;
+        enum class Kind { Message, Error, OpenFile, SaveFile, Color, Font, Picture, Choice, Printer, Preview } kind;
         QString text;    // message text, error text
         QString caption; // message caption
         MessageButtons buttons = MessageButtons::Ok;
@@ -108,6 +116,10 @@ public:
     void answerPicture(std::optional<QString> path) { m_pictures.push_back(std::move(path)); }
     // The button of a choice, by its text.
     void answerChoice(const QString &button) { m_choices.push_back(button); }
+    // The print dialog confirmed with the printer printing into this PDF file, or cancelled.
+    void answerPrinter(std::optional<QString> pdfPath) { m_printers.push_back(std::move(pdfPath)); }
+    // The preview draws its pages once, into this PDF file, and is closed.
+    void answerPreview(QString pdfPath) { m_previews.push_back(std::move(pdfPath)); }
 
     const std::vector<Request> &requests() const { return m_requests; }
     std::vector<Request> requestsOf(Request::Kind kind) const;
@@ -127,6 +139,8 @@ public:
     std::optional<QColor> chooseColor(QWidget *owner, const QColor &initial) override;
     std::optional<FontChoice> chooseFont(QWidget *owner, const FontChoice &initial) override;
     std::optional<QString> choosePicture(QWidget *owner, const QString &filter) override;
+    bool setUpPrinter(QWidget *owner, QPrinter &printer) override;
+    void previewPrint(QWidget *owner, QPrinter &printer, const std::function<void(QPrinter *)> &paint) override;
 
 private:
     template <typename T> T next(std::deque<T> &queue, T fallback);
@@ -139,5 +153,7 @@ private:
     std::deque<std::optional<FontChoice>> m_fonts;
     std::deque<std::optional<QString>> m_pictures;
     std::deque<QString> m_choices;
+    std::deque<std::optional<QString>> m_printers;
+    std::deque<QString> m_previews;
     int m_unanswered = 0;
 };
