@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -108,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     again.setPlainTextMode(edit.plainTextMode());
     again.loadFromFile(saved);
     again.completeLoad();
-    if (again.toPlainText() != text)
+    if (again.toPlainText() != text) {
+        std::fprintf(stderr, "saved and loaded again:\n%s\n---- was:\n%s\n", qPrintable(again.toPlainText()),
+                     qPrintable(text));
         std::abort();
+    }
     return 0;
 }

@@ -21,7 +21,9 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -274,7 +276,20 @@ TEST_F(Documents, NameThatIsNotUtf8IsKeptToTheByte)
     EXPECT_TRUE(m_dialogs.errors().isEmpty()) << m_dialogs.errors().join(u'\n').toStdString();
     EXPECT_TRUE(readRaw(document).contains("new ")) << readRaw(document).toStdString();
     EXPECT_TRUE(readRaw(settings).contains("\r\n5\r\n"));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no stray copies
+    // No stray copies beside them (listed as bytes: Qt cannot list such names).
+    QList<QByteArray> files;
+    if (DIR *listing = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(listing)) {
+            if (entry->d_type == DT_REG)
+                files << QByteArray(entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (QList<QByteArray>{settings.mid(folder.size() + 1), document.mid(folder.size() + 1)}));
+    // Nor can the temporary folder remove them.
+    ::unlink(document.constData());
+    ::unlink(settings.constData());
 }
 
 TEST_F(Documents, LoadReadsTheSettingsFileAndResetsTheIdleCount)

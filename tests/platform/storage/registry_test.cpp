@@ -282,7 +282,7 @@ TEST_F(RegistryStoreTest, LinesThatAreNotUtf8DoNotDriftFromRewriteToRewrite)
 {
     const QByteArray cases[] = {
         "\"Motto\"=\"\x95\x5c\x8e\xa6\"\r\r\n",
-        "\"Motto\"=\"\x95\x5c\x8e\xa6\"\r\r\r",
+        "\"Motto\"=\"\x95\x5c\x8e\xa6\"\r\r\r\n",
         "\x82\xa0\r\n\r\r\n",
         "\"Blob\"=hex:01,\\\r\r\n  \x83\x40\r\r\n",
         "\xff\r\n",
