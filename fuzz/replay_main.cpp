@@ -1,7 +1,7 @@
 // Replays a seed corpus (files, or folders of files) through LLVMFuzzerTestOneInput, plus a
 // bounded number of deterministic mutations of each seed, so that the fuzz targets run in every
 // ordinary test build without libFuzzer.
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the layout target drives widgets
     std::mt19937 rng(12345);
     int files = 0;
     for (int i = 1; i < argc; ++i) {

@@ -1,6 +1,7 @@
 #include "app/sessionend.h"
 #include "app/tquillora.h"
 #include "platform/base/clock.h"
+#include "platform/base/filenames.h"
 #include "platform/desktop/appwindow.h"
 #include "platform/desktop/dialogservice.h"
 #include "platform/desktop/fonts.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,10 +23,18 @@ bool displayAvailable()
            || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
-// The one argument may arrive still in double quotes (as a new instance's command line has it).
-QString documentArgument(const QStringList &arguments)
+// The one argument, as the bytes it came in (a name that is not UTF-8 stays the same file). It
+// may arrive still in double quotes (typed so on a command line); a file whose own name has them
+// is taken as it is.
+QString documentArgument(int argc, char **argv)
 {
-    return process::stripEnclosingQuotes(arguments.value(1));
+    if (argc < 2)
+        return {};
+    const QString given = filenames::fromBytes(QByteArray(argv[1]));
+    struct stat st {};
+    if (given.isEmpty() || ::stat(argv[1], &st) == 0)
+        return given;
+    return process::stripEnclosingQuotes(given);
 }
 
 } // namespace
@@ -64,7 +74,8 @@ int main(int argc, char **argv)
         services.dialogs = &dialogs;
         services.clock = &clock;
         services.executablePath = QCoreApplication::applicationFilePath();
-        const QString document = documentArgument(QCoreApplication::arguments());
+        // argv as the application left it: the toolkit's own options taken out.
+        const QString document = documentArgument(argc, argv);
         if (!document.isEmpty())
             services.arguments << document;
         TQuillora window(services);

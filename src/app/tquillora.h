@@ -46,8 +46,9 @@ struct QuilloraServices {
     QString registryPath;
     QString executablePath;
     QStringList arguments; // the document path, if any, without enclosing quotes
-    // Starts a new instance from its command line; process::startInstance when unset.
-    std::function<void(const QString &commandLine)> startInstance;
+    // Starts a new instance of program with exactly these arguments; process::startProgram
+    // when unset.
+    std::function<void(const QString &program, const QStringList &arguments)> startInstance;
     // Where recovery copies and the locks of open documents live; recovery::defaultStateFolder()
     // when empty.
     QString stateFolder;
@@ -168,8 +169,9 @@ public:
     void File1Click();
     void AddRecentFile(const QString &path);
     void OldNameClick(int entry);
-    // Starts a further instance of this program with the command line given (no shell involved).
-    void StartInstance(const QString &commandLine);
+    // Starts a further instance of this program; the document path, when there is one, is its
+    // one argument, passed as it is (no shell, no command line parsed again).
+    void StartInstance(const QString &documentPath = QString());
     // Places the window by its outer frame, limited to the screens' available area. Where the
     // frame is not known yet (not mapped under a window manager) the bounds wait until it is.
     void setOuterBounds(const QRect &outer);
@@ -266,6 +268,7 @@ private:
     // another window of this application (a dialog, a message box), not for another application.
     bool m_activateIntoEditor = true;
     QString m_saveDialogFileName; // what the save dialog's name box held when it last closed
+    QString m_unreadSettingsFile; // a settings file that exists but could not be read
     bool m_shownOnce = false;
     bool m_manualMove = false;
     QPoint m_moveOffset;

@@ -4,12 +4,14 @@
 #include "app/documentguard.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/filenames.h"
 #include "platform/base/numbers.h"
 #include "platform/base/textutil.h"
 #include "platform/base/wincolor.h"
 #include "platform/desktop/appwindow.h"
 #include "platform/desktop/dialogservice.h"
 #include "platform/desktop/process.h"
+#include "platform/encoding/codec.h"
 #include "platform/storage/registry.h"
 #include "platform/text/richedit.h"
 #include "settings/settingsfile.h"
@@ -18,16 +20,28 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 const QString kUntitled = QStringLiteral("無題");
 const QString kProductCaption = QStringLiteral("ぱるもん Quillora");
+
+// A name whose bytes are not UTF-8 is most likely Shift_JIS (old Japanese archives): shown so.
+QString readableName(const QString &name)
+{
+    if (!filenames::hasRawBytes(name))
+        return name;
+    return codec::fromCp932(filenames::toBytes(name), codec::Undecodable::Replace);
+}
 } // namespace
 
 void TQuillora::SetDocumentTitle(const QString &path)
 {
-    const QString name = textutil::fileNamePart(path);
+    const QString name = readableName(textutil::fileNamePart(path));
     ApplicationWindow::instance().setTitle(name);
     setWindowTitle(QStringLiteral("%1  -  %2").arg(name, kProductCaption));
     CurFileName = path;
@@ -49,13 +63,22 @@ void TQuillora::LoadDocument(const QString &arg)
     Memo1->setModified(false);
     DefFileName = path;
     m_guard->documentRead(path);
-    AddRecentFile(path);
+    // The recent list lives in the per-user store; when that cannot be written (a read-only
+    // home) the document still gets its own settings, and the failure is reported after them.
+    std::optional<AppError> registryFailure;
+    try {
+        AddRecentFile(path);
+    } catch (const AppError &error) {
+        registryFailure = error;
+    }
     ReadSettingsFile();
+    if (registryFailure)
+        throw *registryFailure;
 }
 
 void TQuillora::New1Click()
 {
-    StartInstance(m_services.executablePath);
+    StartInstance();
 }
 
 void TQuillora::Open1Click()
@@ -73,7 +96,7 @@ void TQuillora::Open1Click()
     AddRecentFile(choice->path);
     AskSaveChanges();
     DefFileName = u'"' + DefFileName + u'"';
-    StartInstance(m_services.executablePath + u' ' + DefFileName);
+    StartInstance(choice->path);
 }
 
 void TQuillora::Save1Click()
@@ -147,12 +170,20 @@ void TQuillora::AskSaveChanges()
     Memo1->setSelColor(fromWinColor(numbers::leadingNumber(Startup.IniFontColor)));
 }
 
-void TQuillora::StartInstance(const QString &commandLine)
+void TQuillora::StartInstance(const QString &documentPath)
 {
+    // The path goes to the new process as its own argv entry: composed into a command line and
+    // split again, a name holding '"' would become options of the new instance.
+    // A relative name (from the recent list) is made absolute, so that one starting with '-' is
+    // not taken by the toolkit as one of its options.
+    QStringList arguments;
+    if (!documentPath.isEmpty())
+        arguments << (QDir::isRelativePath(documentPath) ? QDir::current().absoluteFilePath(documentPath)
+                                                         : documentPath);
     if (m_services.startInstance)
-        m_services.startInstance(commandLine);
+        m_services.startInstance(m_services.executablePath, arguments);
     else
-        process::startInstance(commandLine);
+        process::startProgram(m_services.executablePath, arguments);
 }
 
 QString TQuillora::registryPath() const
@@ -197,13 +228,20 @@ void TQuillora::ReadSettingsFile()
     SettingsExt = kSettingsExt;
     SettingsFileName = settingsFileNameFor(CurFileName);
     SettingsFileWindow window(*this);
-    readSettingsFile(SettingsFileName, Settings, window);
+    // A settings file that is there but could not be read is not written over with settings
+    // that did not come from it.
+    const bool read = readSettingsFile(SettingsFileName, Settings, window);
+    struct stat st {};
+    const bool regular = ::lstat(filenames::toBytes(SettingsFileName).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    m_unreadSettingsFile = !read && regular ? SettingsFileName : QString();
 }
 
 void TQuillora::WriteSettingsFile()
 {
     SettingsExt = kSettingsExt;
     SettingsFileName = settingsFileNameFor(CurFileName);
+    if (!m_unreadSettingsFile.isEmpty() && SettingsFileName == m_unreadSettingsFile)
+        return;
     // Never a frame measured before the window manager framed the window: the bounds asked for
     // until then.
     const QRect frame = outerBounds();
@@ -266,5 +304,5 @@ void TQuillora::OldNameClick(int entry)
         return;
     // The path's letter case is kept: Linux file names are case-sensitive.
     const QString text = m_recentCaptions[static_cast<size_t>(entry - 1)];
-    StartInstance(m_services.executablePath + QStringLiteral(" \"") + text + u'"');
+    StartInstance(text);
 }

@@ -4,6 +4,7 @@
 #include "platform/base/textutil.h"
 #include "platform/encoding/codec.h"
 #include "platform/storage/atomicfile.h"
+#include "platform/storage/regularfile.h"
 
 #include <QFile>
 
@@ -235,17 +236,21 @@ void applySettingsFile(const SettingsFileContent &c, DocumentSettings &s, Window
 
 bool writeSettingsFile(const QString &settingsPath, const DocumentSettings &s, const WindowBounds &bounds)
 {
-    // Through a temporary file: a failed write must not leave a torn settings file behind.
-    return tryWriteFileAtomically(settingsPath, composeSettingsFile(s, bounds));
+    // Through a temporary file: a failed write must not leave a torn settings file behind. The
+    // file is found beside the document, not chosen: a link there (from an archive, a download)
+    // is replaced by the settings, never followed to the file it names.
+    return tryWriteFileAtomically(settingsPath, composeSettingsFile(s, bounds), InPlaceFallback::Allowed,
+                                  SymbolicLinks::Replace);
 }
 
 bool readSettingsFile(const QString &settingsPath, DocumentSettings &s, WindowActions &window)
 {
-    QFile file(settingsPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(kReadBudget);
-    if (file.error() != QFileDevice::NoError)
+    // Only a regular file of its own: a link, a FIFO (which would block) or a device is not read.
+    regularfile::Options options;
+    options.followLinks = false;
+    options.maxRead = kReadBudget;
+    QByteArray bytes;
+    if (!regularfile::read(settingsPath, bytes, options).isNull())
         return false;
     applySettingsFile(parseSettingsFile(bytes), s, window);
     return true;

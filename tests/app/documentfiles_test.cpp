@@ -1,6 +1,7 @@
 #include "mainwindowfixture.h"
 
 #include "app/tquillora.h"
+#include "platform/base/filenames.h"
 #include "platform/desktop/appwindow.h"
 #include "platform/formats/documentio.h"
 #include "platform/storage/registry.h"
@@ -15,12 +16,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Documents = MainWindowFixture;
 using Kind = ScriptedDialogService::Request::Kind;
@@ -134,6 +141,157 @@ TEST_F(Documents, MissingDocumentIsReportedAndTheWindowStaysUntitled)
     EXPECT_TRUE(w.Timer1->isActive());
 }
 
+// A settings file beside the document that links elsewhere (archives and git keep links) is
+// neither read nor followed: open and close leave the file it names byte for byte.
+TEST_F(Documents, SettingsFileLinkIsNeitherReadNorFollowed)
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("precious"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("letters"));
+    QByteArray thesis = readFileBytes(testDataPath(QStringLiteral("settings/default.qls")));
+    thesis.replace("\r\n1\r\n1\r\n1\r\n0\r\n10\r\n101", "\r\n1\r\n1\r\n5\r\n0\r\n10\r\n101"); // SaverTime 5
+    const QString thesisPath = tempPath(QStringLiteral("precious/thesis.txt"));
+    writeFileBytes(thesisPath, thesis);
+    const QString path = tempPath(QStringLiteral("letters/letter.rtf"));
+    writeFileBytes(path, "{\\rtf1\\ansi hello}");
+    const QString link = tempPath(QStringLiteral("letters/letter.qls"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../precious/thesis.txt"), link));
+    {
+        TQuillora &w = createWindow({path});
+        w.show();
+        EXPECT_NE(w.Settings.SaverTime, QStringLiteral("5"));
+        EXPECT_TRUE(w.close());
+        m_window.reset();
+    }
+    EXPECT_TRUE(m_dialogs.errors().isEmpty()) << m_dialogs.errors().join(u'\n').toStdString();
+    EXPECT_EQ(readFileBytes(thesisPath), thesis);
+    EXPECT_FALSE(QFileInfo(link).isSymLink()); // the link itself was replaced by the settings
+    EXPECT_TRUE(QFileInfo(link).isFile());
+}
+
+// Special files as the document are refused with the "cannot open" message at once (a FIFO
+// would block in open, a device or a kernel file would never end); as the settings file they are
+// passed over and the document opens.
+TEST_F(Documents, SpecialFilesAreRefusedNotWaitedFor)
+{
+    const QString fifo = tempPath(QStringLiteral("pipe.rtf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/proc/self/status")}) {
+        SCOPED_TRACE(path.toStdString());
+        m_dialogs.clearRequests();
+        TQuillora &w = createWindow({path});
+        ASSERT_EQ(m_dialogs.errors().size(), 1);
+        EXPECT_TRUE(m_dialogs.errors().constFirst().contains(path + QStringLiteral(" を開けません")));
+        EXPECT_TRUE(m_dialogs.errors().constFirst().contains(QStringLiteral("通常のファイルではありません")));
+        EXPECT_EQ(w.CurFileName, QStringLiteral("無題"));
+    }
+
+    const QString path = tempPath(QStringLiteral("letter.rtf"));
+    writeFileBytes(path, "{\\rtf1\\ansi hello}");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tempPath(QStringLiteral("letter.qls"))).constData(), 0600), 0);
+    m_dialogs.clearRequests();
+    TQuillora &w = createWindow({path});
+    EXPECT_TRUE(m_dialogs.errors().isEmpty());
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("hello"));
+}
+
+// A document larger than this computer's memory could hold is refused, by its size, before a
+// byte of it is read (a sparse file: nothing is on the disk).
+TEST_F(Documents, DocumentTooLargeForMemoryIsRefusedNamingItsSize)
+{
+    const QString path = tempPath(QStringLiteral("huge.txt"));
+    {
+        QFile huge(path);
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(1) << 40));
+    }
+    TQuillora &w = createWindow({path});
+    ASSERT_EQ(m_dialogs.errors().size(), 1);
+    EXPECT_TRUE(m_dialogs.errors().constFirst().contains(QStringLiteral("1,099,511,627,776 バイト")))
+        << m_dialogs.errors().constFirst().toStdString();
+    EXPECT_EQ(w.CurFileName, QStringLiteral("無題"));
+}
+
+// The per-user store cannot be written (its folder is a file, as with a read-only home): the
+// failure is reported, and the document still opens with its own settings, which closing keeps.
+TEST_F(Documents, UnwritableRegistryKeepsTheDocumentsSettings)
+{
+    writeFileBytes(tempPath(QStringLiteral("config")), "not a folder");
+    const QString path = tempPath(QStringLiteral("letter.rtf"));
+    writeFileBytes(path, "{\\rtf1\\ansi hello}");
+    QByteArray qls = readFileBytes(testDataPath(QStringLiteral("settings/default.qls")));
+    qls.replace("\r\n1\r\n1\r\n1\r\n0\r\n10\r\n101", "\r\n1\r\n1\r\n5\r\n0\r\n10\r\n101"); // SaverTime 5
+    const QString settings = tempPath(QStringLiteral("letter.qls"));
+    writeFileBytes(settings, qls);
+    {
+        TQuillora &w = createWindow({path});
+        ASSERT_EQ(m_dialogs.errors().size(), 1);
+        EXPECT_TRUE(m_dialogs.errors().constFirst().contains(QStringLiteral("File_1")))
+            << m_dialogs.errors().constFirst().toStdString();
+        EXPECT_EQ(w.CurFileName, path);
+        EXPECT_EQ(w.Settings.SaverTime, QStringLiteral("5"));
+        w.show();
+        EXPECT_TRUE(w.close());
+        m_window.reset();
+    }
+    const QList<QByteArray> lines = readFileBytes(settings).split('\n');
+    const QList<QByteArray> before = qls.split('\n');
+    ASSERT_EQ(lines.size(), before.size());
+    EXPECT_EQ(lines.mid(4), before.mid(4)); // all but the window's place and size
+}
+
+// A document whose name is Shift_JIS bytes (from an old Japanese archive) opens, shows its name
+// readably, and is saved with its settings under the same bytes.
+TEST_F(Documents, NameThatIsNotUtf8IsKeptToTheByte)
+{
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const QByteArray document = folder + "/\x93\xfa\x96\x7b\x8c\xea.rtf"; // 日本語.rtf
+    const QByteArray settings = folder + "/\x93\xfa\x96\x7b\x8c\xea.qls";
+    auto writeRaw = [](const QByteArray &path, const QByteArray &bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    auto readRaw = [](const QByteArray &path) {
+        QByteArray bytes(1 << 16, '\0');
+        const int fd = ::open(path.constData(), O_RDONLY);
+        if (fd < 0)
+            return QByteArray();
+        const ssize_t got = ::read(fd, bytes.data(), size_t(bytes.size()));
+        ::close(fd);
+        return bytes.left(got < 0 ? 0 : got);
+    };
+    writeRaw(document, "{\\rtf1\\ansi old}");
+    QByteArray qls = readFileBytes(testDataPath(QStringLiteral("settings/default.qls")));
+    qls.replace("\r\n1\r\n1\r\n1\r\n0\r\n10\r\n101", "\r\n1\r\n1\r\n5\r\n0\r\n10\r\n101"); // SaverTime 5
+    writeRaw(settings, qls);
+
+    TQuillora &w = createWindow({filenames::fromBytes(document)});
+    EXPECT_TRUE(m_dialogs.errors().isEmpty()) << m_dialogs.errors().join(u'\n').toStdString();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("old"));
+    EXPECT_EQ(w.Settings.SaverTime, QStringLiteral("5"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("日本語.rtf  -  ぱるもん Quillora"));
+    type(w, QStringLiteral("new "));
+    w.action(QStringLiteral("Save1"))->trigger();
+    EXPECT_TRUE(m_dialogs.errors().isEmpty()) << m_dialogs.errors().join(u'\n').toStdString();
+    EXPECT_TRUE(readRaw(document).contains("new ")) << readRaw(document).toStdString();
+    EXPECT_TRUE(readRaw(settings).contains("\r\n5\r\n"));
+    // No stray copies beside them (listed as bytes: Qt cannot list such names).
+    QList<QByteArray> files;
+    if (DIR *listing = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(listing)) {
+            if (entry->d_type == DT_REG)
+                files << QByteArray(entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (QList<QByteArray>{settings.mid(folder.size() + 1), document.mid(folder.size() + 1)}));
+    // Nor can the temporary folder remove them.
+    ::unlink(document.constData());
+    ::unlink(settings.constData());
+}
+
 TEST_F(Documents, LoadReadsTheSettingsFileAndResetsTheIdleCount)
 {
     const QString path = tempPath(QStringLiteral("letter.rtf"));
@@ -155,7 +313,7 @@ TEST_F(Documents, FullDiskIsNamedAndKeepsTheOldFileTheFlagAndTheTitle)
     type(w, QStringLiteral("new "));
     {
         // The disk fills after the first kilobyte of the save.
-        InjectedFaults fullDisk({0, 1024});
+        InjectedFaults fullDisk({0, 1024, 0});
         type(w, QString(4096, QLatin1Char('x')));
         w.action(QStringLiteral("Save1"))->trigger();
     }
@@ -186,7 +344,7 @@ TEST_F(Documents, DocumentInAReadOnlyFolderIsSaved)
         // Where even the superuser cannot be kept out, the folder's refusal is injected.
         std::optional<InjectedFaults> refusal;
         if (!readOnly.effective())
-            refusal.emplace(atomicfile_faults::Faults{EACCES, -1});
+            refusal.emplace(atomicfile_faults::Faults{EACCES, -1, 0});
         w.action(QStringLiteral("Save1"))->trigger();
     }
     EXPECT_TRUE(m_dialogs.errors().isEmpty()) << m_dialogs.errors().join(u'\n').toStdString();
@@ -304,6 +462,45 @@ TEST_F(OpenCommand, NewStartsAnEmptyInstanceAndAsksNothing)
     ASSERT_EQ(report.size(), 3);
     EXPECT_TRUE(m_dialogs.requests().empty());
     EXPECT_TRUE(w.Memo1->modified());
+}
+
+// File names that would be options or several arguments if they went through a command line
+// reach the new process as its one argument, byte for byte, from Open and from the recent list.
+TEST_F(OpenCommand, HostileNamesArriveAsTheOneArgument)
+{
+    const QStringList names = {
+        QStringLiteral("x\" -platformpluginpath \"plug\" -platform \"evil.rtf"),
+        QStringLiteral("x\" -qwindowtitle \"PWNED.rtf"),
+        QStringLiteral("it's \"quoted\".rtf"),
+        QStringLiteral("ends in backslash\\"),
+        QStringLiteral("back\\\"slash\\\\\".rtf"),
+        QStringLiteral("  blanks\tand tab\nand line feed .rtf"),
+    };
+    TQuillora &w = createWindow();
+    for (const QString &name : names) {
+        for (const bool fromRecent : {false, true}) {
+            SCOPED_TRACE(name.toStdString() + (fromRecent ? " (recent)" : " (Open)"));
+            QFile::remove(m_out);
+            const QString chosen = tempPath(name);
+            if (fromRecent) {
+                w.AddRecentFile(chosen);
+                w.File1Click();
+                w.action(QStringLiteral("OldName11"))->trigger();
+            } else {
+                m_dialogs.answerOpenFile(FileChoice{chosen, 1});
+                w.Open1Click();
+            }
+            const QStringList report = waitForArgvReport(m_out);
+            ASSERT_EQ(report.size(), 4) << report.join(u'|').toStdString();
+            EXPECT_EQ(report.at(3), chosen);
+        }
+    }
+    // A relative name starting with '-' (the recent list may hold one) is not an option either.
+    QFile::remove(m_out);
+    w.StartInstance(QStringLiteral("-platform evil.rtf"));
+    const QStringList report = waitForArgvReport(m_out);
+    ASSERT_EQ(report.size(), 4);
+    EXPECT_EQ(report.at(3), QDir::current().absoluteFilePath(QStringLiteral("-platform evil.rtf")));
 }
 
 // Plain text takes the startup text colour; Rich Text Format runs without a colour of their own

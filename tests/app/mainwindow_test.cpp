@@ -5,9 +5,13 @@
 #include "platform/desktop/appwindow.h"
 #include "platform/desktop/helpviewer.h"
 #include "platform/text/richedit.h"
+#include "support/testdata.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +22,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using MainWindow = MainWindowFixture;
 
@@ -234,6 +240,32 @@ TEST_F(MainWindow, HelpOpensWithoutStoppingTheTimerAndReportsAMissingFile)
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("no-such-help.HLP")));
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("見つかりません")));
     viewer->close();
+}
+
+// A help file planted in the current folder (a download folder) is not shown, and a FIFO under
+// a help file's name beside the executable is reported missing instead of blocking.
+TEST_F(MainWindow, HelpComesOnlyFromWhereItWasInstalled)
+{
+    TQuillora &w = createWindow();
+    const QString planted = QStringLiteral("planted-help.HLP");
+    writeFileBytes(QDir::current().filePath(planted), "<html><body>PLANTED</body></html>");
+    EXPECT_EQ(HelpViewer::locate(planted), QString());
+    const QString fifoName = QStringLiteral("fifo-help-%1.HLP").arg(QCoreApplication::applicationPid());
+    const QString fifo = QDir(QCoreApplication::applicationDirPath()).filePath(fifoName);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &name : {planted, fifoName}) {
+        HelpViewer::showHelpTopics(name, &w);
+        QTextBrowser *browser = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QStringLiteral("HelpViewer") && top->isVisible())
+                browser = qobject_cast<QTextBrowser *>(top);
+        }
+        ASSERT_TRUE(browser);
+        EXPECT_FALSE(browser->toPlainText().contains(QStringLiteral("PLANTED")));
+        EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("見つかりません"))) << name.toStdString();
+        browser->close();
+    }
+    QFile::remove(fifo);
 }
 
 TEST_F(MainWindow, LeftPressOnlyOnTheWindowsOwnAreaMoves)

@@ -42,10 +42,10 @@ TQuillora &MainWindowFixture::createWindow(const QStringList &arguments)
     services.executablePath = m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
     services.arguments = arguments;
     services.stateFolder = m_dir.filePath(QStringLiteral("state/quillora"));
-    services.startInstance = [this](const QString &commandLine) {
-        m_started << commandLine;
+    services.startInstance = [this](const QString &program, const QStringList &arguments) {
+        m_started << (QStringList{program} + arguments).join(u'\n');
         if (!m_executablePath.isEmpty())
-            process::startInstance(commandLine);
+            process::startProgram(program, arguments);
     };
     m_window = std::make_unique<TQuillora>(services);
     return *m_window;

@@ -31,7 +31,7 @@ protected:
     // What new instances start. When empty, none is started (this test binary would run every
     // test again); m_started still lists them.
     QString m_executablePath;
-    QStringList m_started; // the command lines of the instances the window started, in order
+    QStringList m_started; // program and arguments (one a line) of each instance started, in order
     std::unique_ptr<TQuillora> m_window;
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/desktop/helpviewer.h"
 
+#include "platform/storage/regularfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,10 +22,10 @@ QString locate(const QString &fileName)
     if (given.isAbsolute())
         return given.isFile() ? given.absoluteFilePath() : QString();
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    // Beside the executable (a build tree), then the data folder of an installed one, then here.
+    // Beside the executable (a build tree), then the data folder of an installed one; never the
+    // current folder, where any download may lie under the help file's name.
     const QString folders[] = {executableFolder,
-                               QDir::cleanPath(executableFolder + QStringLiteral("/" QUILLORA_DATA_FROM_BIN)),
-                               QDir::currentPath()};
+                               QDir::cleanPath(executableFolder + QStringLiteral("/" QUILLORA_DATA_FROM_BIN))};
     for (const QString &folder : folders) {
         const QFileInfo candidate(QDir(folder), fileName);
         if (candidate.isFile())
@@ -52,14 +54,19 @@ void showHelpTopics(const QString &fileName, QWidget *owner)
     }
     viewer->setWindowTitle(QStringLiteral("%1 - ヘルプ").arg(fileName));
     const QString path = locate(fileName);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        viewer->setHtml(QStringLiteral("<h3>ヘルプ</h3><p>ヘルプファイル「%1」が見つかりません。</p>"
-                                       "<p>実行ファイルと同じフォルダか、現在のフォルダに置いてください。</p>")
-                            .arg(fileName.toHtmlEscaped()));
+    // Help is small: a file beyond this is not help (nor is a FIFO or a device under its name).
+    constexpr qint64 kLargestHelp = 64 << 20;
+    regularfile::Options options;
+    options.refuseAbove = kLargestHelp;
+    QByteArray bytes;
+    if (path.isEmpty() || !regularfile::read(path, bytes, options).isNull()) {
+        viewer->setHtml(
+            QStringLiteral("<h3>ヘルプ</h3><p>ヘルプファイル「%1」が見つかりません。</p>"
+                           "<p>実行ファイルと同じフォルダか、インストールしたデータフォルダに置いてください。</p>")
+                .arg(fileName.toHtmlEscaped()));
     } else {
         viewer->setSearchPaths({QFileInfo(path).absolutePath()});
-        viewer->setHtml(QString::fromUtf8(file.readAll()));
+        viewer->setHtml(QString::fromUtf8(bytes));
         // As help viewers do, the caption is the help file's own title when it has one.
         if (!viewer->documentTitle().isEmpty())
             viewer->setWindowTitle(viewer->documentTitle());

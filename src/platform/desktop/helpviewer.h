@@ -6,8 +6,8 @@ class QWidget;
 
 // Stands in for the system help viewer: a separate, non-modal window showing the help file (HTML
 // inside) at its contents. It looks for a file named without a folder next to the executable
-// first, then in the installed data folder (share/quillora beside the executable's bin/), then
-// in the current folder, and reports a missing file itself.
+// first, then in the installed data folder (share/quillora beside the executable's bin/), and
+// reports a missing file itself.
 namespace HelpViewer {
 
 // Returns the path found, or an empty text when the file is missing.

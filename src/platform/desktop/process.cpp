@@ -1,8 +1,15 @@
 #include "platform/desktop/process.h"
 
+#include "platform/base/filenames.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace process {
 namespace {
@@ -141,6 +148,35 @@ void startInstance(const QString &commandLine)
         return;
     // The result is deliberately ignored: a start that fails is not reported.
     QProcess::startDetached(resolveProgram(program), arguments);
+}
+
+void startProgram(const QString &program, const QStringList &arguments)
+{
+    if (program.isEmpty())
+        return;
+    // Every argument as the bytes of its name (one that is not UTF-8 included), prepared before
+    // the fork: the child may only call what is safe between fork and exec.
+    std::vector<QByteArray> bytes;
+    bytes.push_back(filenames::toBytes(resolveProgram(program)));
+    for (const QString &argument : arguments)
+        bytes.push_back(filenames::toBytes(argument));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    // Forked twice, so the new instance belongs to no one here and leaves no zombie behind.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::fork() == 0) {
+            ::setsid();
+            ::execv(argv[0], argv.data());
+        }
+        ::_exit(0);
+    }
+    if (child > 0) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 QString stripEnclosingQuotes(const QString &arg)

@@ -21,6 +21,12 @@ QStringList parseWindowsCommandLine(const QString &commandLine);
 // shortest blank-separated prefix that names an executable file. A failure is ignored.
 void startInstance(const QString &commandLine);
 
+// Starts program with exactly these arguments, one argv entry each, with the current
+// environment and folder, and does not wait for it. Nothing is parsed or quoted: a file name
+// holding quotes, backslashes, blanks or a leading '-' arrives as it was given. A failure is
+// ignored.
+void startProgram(const QString &program, const QStringList &arguments);
+
 // The entry point's argument without one pair of enclosing double quotes.
 QString stripEnclosingQuotes(const QString &arg);
 

@@ -5,6 +5,7 @@
 #include "platform/formats/rtf/reader.h"
 #include "platform/formats/rtf/writer.h"
 #include "platform/storage/atomicfile.h"
+#include "platform/storage/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,14 +21,20 @@ namespace {
     throw AppError(QStringLiteral("%1 を開けません。\n%2").arg(path, reason));
 }
 
+// Memory a document takes for each byte of its file: the bytes themselves while they are
+// read, the decoded text (two bytes a character), the document's own copy and its layout.
+constexpr int kMemoryPerFileByte = 12;
+
 QByteArray readAll(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        cannotRead(path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        cannotRead(path, file.errorString());
+    // A FIFO, a device or a kernel file is refused before it can block or give bytes for ever,
+    // and a file the memory cannot hold before a byte of it is read.
+    regularfile::Options options;
+    options.refuseAbove = regularfile::memoryLimitForFiles(kMemoryPerFileByte);
+    QByteArray bytes;
+    const QString reason = regularfile::read(path, bytes, options);
+    if (!reason.isNull())
+        cannotRead(path, reason);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/storage/atomicfile.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/filenames.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -38,7 +41,31 @@ QString temporaryPrefix(const QString &fileName)
 
 QByteArray encoded(const QString &path)
 {
-    return QFile::encodeName(path);
+    return filenames::toBytes(path);
+}
+
+bool isSymLink(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The file at the end of the chain of links; for a dangling link, the file it names. Byte for
+// byte, so a name that is not UTF-8 stays the same file.
+QString linkTarget(const QString &path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(encoded(path).constData(), resolved))
+        return filenames::fromBytes(QByteArray(resolved));
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(encoded(path).constData(), target, sizeof target - 1);
+    if (length <= 0)
+        return path;
+    const QString named = filenames::fromBytes(QByteArray(target, static_cast<qsizetype>(length)));
+    if (named.startsWith(u'/'))
+        return named;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? named : path.left(slash + 1) + named;
 }
 
 QString reasonFor(int error)
@@ -144,19 +171,43 @@ void syncFolder(const QString &folder)
     }
 }
 
-QString writeInPlace(const QString &target, const QByteArray &bytes)
+// Reserves the blocks for length bytes without changing a byte already there: where the file
+// system cannot allocate, glibc's emulation writes zeros only into blocks that read as zero.
+int reserve(int fd, qint64 length)
 {
-    const int fd = ::open(encoded(target).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (g_faults.spaceLeft >= 0 && length > g_faults.spaceLeft)
+        return ENOSPC;
+    if (length == 0)
+        return 0;
+    int error;
+    do {
+        error = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
+    } while (error == EINTR);
+    return error;
+}
+
+QString writeInPlace(const QString &target, const QByteArray &bytes, SymbolicLinks links)
+{
+    const int noFollow = links == SymbolicLinks::Replace ? O_NOFOLLOW : 0;
+    const int fd = ::open(encoded(target).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | noFollow);
     if (fd < 0)
         return reasonFor(errno);
-    // Written over before it is cut to length, so the blocks the old text held are reused and
-    // a full disk can only stop the part beyond the old length.
-    int error = writeAll(fd, bytes);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        return reasonFor(error);
+    }
+    // The whole new length is reserved before the first byte is written over: a disk too full
+    // for the new text fails here, with the old text untouched. Written over before it is cut
+    // to length, so the blocks the old text held are reused.
+    int error = reserve(fd, bytes.size());
+    if (error == 0)
+        error = writeAll(fd, bytes);
     if (error == 0 && ::ftruncate(fd, bytes.size()) != 0)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
-    struct stat st {};
     if (error == 0 && ::fstat(fd, &st) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
@@ -170,25 +221,34 @@ QString writeInPlace(const QString &target, const QByteArray &bytes)
     return {};
 }
 
-QString writeOrReason(const QString &path, const QByteArray &bytes, InPlaceFallback fallback)
+int renameOver(const QString &from, const QString &to)
+{
+    if (g_faults.renameErrno != 0)
+        return g_faults.renameErrno;
+    return ::rename(encoded(from).constData(), encoded(to).constData()) == 0 ? 0 : errno;
+}
+
+QString writeOrReason(const QString &path, const QByteArray &bytes, InPlaceFallback fallback, SymbolicLinks links)
 {
     QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        // The file at the end of the chain of links; a dangling link names the file to create.
-        target = info.canonicalFilePath();
-        if (target.isEmpty())
-            target = info.symLinkTarget();
-    }
+    // The file at the end of the chain of links; a dangling link names the file to create.
+    if (links == SymbolicLinks::Follow && isSymLink(path))
+        target = linkTarget(path);
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
     const QString fileName = targetInfo.fileName();
 
     struct stat old {};
-    const bool exists = ::stat(encoded(target).constData(), &old) == 0;
+    const bool exists = links == SymbolicLinks::Follow ? ::stat(encoded(target).constData(), &old) == 0
+                                                       : ::lstat(encoded(target).constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return reasonFor(EISDIR);
-    if (exists && ::access(encoded(target).constData(), W_OK) != 0)
+    // Only a regular file is written to; anything else in its place (a link not to be followed,
+    // a FIFO, a device) is replaced as a whole by the rename.
+    const bool regular = exists && S_ISREG(old.st_mode);
+    if (regular && ::access(encoded(target).constData(), W_OK) != 0)
+        return reasonFor(errno);
+    if (exists && !regular && links == SymbolicLinks::Follow && ::access(encoded(target).constData(), W_OK) != 0)
         return reasonFor(errno);
 
     removeLeftovers(folder, fileName);
@@ -198,21 +258,25 @@ QString writeOrReason(const QString &path, const QByteArray &bytes, InPlaceFallb
     if (fd < 0) {
         const int error = errno;
         const bool folderRefuses = error == EACCES || error == EPERM || error == EROFS;
-        if (folderRefuses && exists && S_ISREG(old.st_mode) && fallback == InPlaceFallback::Allowed)
-            return writeInPlace(target, bytes);
+        if (folderRefuses && regular && fallback == InPlaceFallback::Allowed)
+            return writeInPlace(target, bytes, links);
         return reasonFor(error);
     }
     ::flock(fd, LOCK_EX); // tells removeLeftovers in other processes that this save is alive
-    if (exists)
+    if (regular)
         ::fchmod(fd, old.st_mode & 07777);
     int error = writeAll(fd, bytes);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
-    if (error == 0 && ::rename(encoded(temporaryPath).constData(), encoded(target).constData()) != 0)
-        error = errno;
+    if (error == 0)
+        error = renameOver(temporaryPath, target);
     if (error != 0)
         ::unlink(encoded(temporaryPath).constData());
     ::close(fd); // only now, so the lock covers the file until it has its final name
+    // A target that is a mount point of its own (a bind-mounted file) cannot be renamed over,
+    // ever: it is written in place.
+    if (error == EBUSY && regular && fallback == InPlaceFallback::Allowed)
+        return writeInPlace(target, bytes, links);
     if (error != 0)
         return reasonFor(error);
     // The rename itself reaches the disk only with the folder.
@@ -222,16 +286,16 @@ QString writeOrReason(const QString &path, const QByteArray &bytes, InPlaceFallb
 
 } // namespace
 
-void writeFileAtomically(const QString &path, const QByteArray &bytes, InPlaceFallback fallback)
+void writeFileAtomically(const QString &path, const QByteArray &bytes, InPlaceFallback fallback, SymbolicLinks links)
 {
-    const QString reason = writeOrReason(path, bytes, fallback);
+    const QString reason = writeOrReason(path, bytes, fallback, links);
     if (!reason.isNull())
         throw AppError(QStringLiteral("%1 に書き込めません。\n%2").arg(path, reason));
 }
 
-bool tryWriteFileAtomically(const QString &path, const QByteArray &bytes, InPlaceFallback fallback)
+bool tryWriteFileAtomically(const QString &path, const QByteArray &bytes, InPlaceFallback fallback, SymbolicLinks links)
 {
-    return writeOrReason(path, bytes, fallback).isNull();
+    return writeOrReason(path, bytes, fallback, links).isNull();
 }
 
 void atomicfile_faults::set(const Faults &faults)

@@ -2,16 +2,21 @@
 
 #include "platform/base/errors.h"
 #include "platform/storage/atomicfile.h"
+#include "platform/storage/regularfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,22 +26,6 @@ const QString kHive = QStringLiteral("HKEY_CURRENT_USER");
 QStringList keyParts(const QString &path)
 {
     return path.split(u'\\', Qt::SkipEmptyParts);
-}
-
-bool sameParts(const QStringList &a, const QStringList &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i).compare(b.at(i), Qt::CaseInsensitive) != 0)
-            return false;
-    }
-    return true;
-}
-
-bool startsWithParts(const QStringList &parts, const QStringList &prefix)
-{
-    return parts.size() >= prefix.size() && sameParts(parts.first(prefix.size()), prefix);
 }
 
 QStringList fullParts(const QString &key)
@@ -192,10 +181,13 @@ bool parseValueLine(const QString &line, RegistryStore::Value &value)
     return parseData(line.mid(pos + 1).trimmed(), value);
 }
 
+// Key paths are kept as their parts joined by single '\\' (as the parser and ensureKey make
+// them), so keys compare as whole texts, without splitting every key of the store.
 RegistryStore::Key *findKey(RegistryStore::Document &doc, const QStringList &parts)
 {
+    const QString path = parts.join(u'\\');
     for (RegistryStore::Key &key : doc.keys) {
-        if (sameParts(keyParts(key.path), parts))
+        if (key.path.size() == path.size() && key.path.compare(path, Qt::CaseInsensitive) == 0)
             return &key;
     }
     return nullptr;
@@ -225,8 +217,10 @@ bool hasKey(const RegistryStore::Document &doc, const QStringList &parts)
 {
     if (parts.size() <= 1)
         return true;
+    const QString path = parts.join(u'\\');
     for (const RegistryStore::Key &key : doc.keys) {
-        if (startsWithParts(keyParts(key.path), parts))
+        if (key.path.startsWith(path, Qt::CaseInsensitive)
+            && (key.path.size() == path.size() || key.path.at(path.size()) == u'\\'))
             return true;
     }
     return false;
@@ -302,17 +296,28 @@ QString RegistryStore::defaultPath()
     return base + QStringLiteral("/pimko/registry.reg");
 }
 
+namespace {
+// A key's parts as one text: equal texts, the same key (letter case aside).
+QString foldedKey(const QStringList &parts)
+{
+    return parts.join(u'\\').toCaseFolded();
+}
+} // namespace
+
 RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
 {
     Document doc;
-    QList<QByteArray> rawLines = bytes.split('\n');
-    Key *current = nullptr;
+    // Keys and values are found through these, so a store of many thousands of keys or values
+    // is read in one pass instead of a search of all read so far for every line.
+    QHash<QString, size_t> keyIndex;
+    std::vector<QHash<QString, size_t>> valueIndex;
+    qsizetype current = -1;
     bool seenContent = false;
 
     auto keepLine = [&](Line line) {
         line.isComment = true;
-        if (current)
-            current->lines.push_back(std::move(line));
+        if (current >= 0)
+            doc.keys[static_cast<size_t>(current)].lines.push_back(std::move(line));
         else
             doc.preamble.push_back(std::move(line));
     };
@@ -321,16 +326,37 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
     };
     // Its bytes are all that is known of a line that is not UTF-8: decoding it with replacement
     // characters and writing that back would destroy it at the first update of another value.
-    auto keepBytes = [&](const QByteArray &raw) { keepLine({true, {}, {}, raw}); };
+    // Carriage returns at their end are line end, as the blanks that end a readable line are: all
+    // of them go, or a line ending in CR CR would lose one at every rewrite.
+    auto keepBytes = [&](QByteArray raw) {
+        while (raw.endsWith('\r'))
+            raw.chop(1);
+        keepLine({true, {}, {}, raw});
+    };
 
-    for (qsizetype i = 0; i < rawLines.size(); ++i) {
-        QByteArray raw = rawLines.at(i);
+    qsizetype lineStart = 0;
+    const qsizetype size = bytes.size();
+    auto nextLine = [&]() {
+        qsizetype end = bytes.indexOf('\n', lineStart);
+        if (end < 0)
+            end = size;
+        const QByteArray line = bytes.sliced(lineStart, end - lineStart);
+        lineStart = end + 1;
+        return line;
+    };
+    auto withoutCr = [](QByteArray raw) {
         if (raw.endsWith('\r'))
             raw.chop(1);
+        return raw;
+    };
+
+    while (lineStart <= size) {
+        const QByteArray original = nextLine();
+        const QByteArray raw = withoutCr(original);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = utf8.decode(raw);
         if (utf8.hasError()) {
-            keepBytes(raw);
+            keepBytes(original);
             continue;
         }
         const QString line = decoded.trimmed();
@@ -348,35 +374,38 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
         if (line.startsWith(u'[')) {
             const QStringList parts = line.endsWith(u']') ? keyParts(line.mid(1, line.size() - 2)) : QStringList();
             if (parts.isEmpty() || parts.first().startsWith(u'-')) {
-                current = nullptr;
+                current = -1;
                 keepAsComment(line);
                 continue;
             }
             // A key written twice is one key: later values join (and override) the first section.
-            current = findKey(doc, parts);
-            if (!current) {
+            const QString folded = foldedKey(parts);
+            const auto found = keyIndex.constFind(folded);
+            if (found != keyIndex.constEnd()) {
+                current = static_cast<qsizetype>(*found);
+            } else {
+                current = static_cast<qsizetype>(doc.keys.size());
+                keyIndex.insert(folded, doc.keys.size());
                 doc.keys.push_back({parts.join(u'\\'), {}});
-                current = &doc.keys.back();
+                valueIndex.emplace_back();
             }
             continue;
         }
         // Binary data may go on over several lines, each but the last ending in '\'.
         QString joined = line;
-        QList<QByteArray> physical{raw};
+        QList<QByteArray> physical{original};
         const bool binary = line.contains(QLatin1String("=hex"), Qt::CaseInsensitive);
-        while (binary && joined.endsWith(u'\\') && i + 1 < rawLines.size()) {
-            QByteArray nextRaw = rawLines.at(++i);
-            if (nextRaw.endsWith('\r'))
-                nextRaw.chop(1);
-            physical.append(nextRaw);
+        while (binary && joined.endsWith(u'\\') && lineStart <= size) {
+            const QByteArray next = nextLine();
+            physical.append(next);
             joined.chop(1);
-            joined += QString::fromUtf8(nextRaw).trimmed();
+            joined += QString::fromUtf8(withoutCr(next)).trimmed();
         }
         Value value;
-        if (!current || !parseValueLine(joined, value)) {
+        if (current < 0 || !parseValueLine(joined, value)) {
             for (const QByteArray &p : physical) {
                 QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-                const QString text = check.decode(p);
+                const QString text = check.decode(withoutCr(p));
                 if (check.hasError())
                     keepBytes(p);
                 else
@@ -384,12 +413,18 @@ RegistryStore::Document RegistryStore::parse(const QByteArray &bytes)
             }
             continue;
         }
-        if (Value *existing = findValue(*current, value.name)) {
-            const QString name = existing->name;
-            *existing = value;
-            existing->name = name;
+        Key &key = doc.keys[static_cast<size_t>(current)];
+        QHash<QString, size_t> &values = valueIndex[static_cast<size_t>(current)];
+        const QString folded = value.name.toCaseFolded();
+        const auto found = values.constFind(folded);
+        if (found != values.constEnd()) {
+            Value &existing = key.lines[*found].value;
+            const QString name = existing.name;
+            existing = value;
+            existing.name = name;
         } else {
-            current->lines.push_back({false, {}, value});
+            values.insert(folded, key.lines.size());
+            key.lines.push_back({false, {}, value});
         }
     }
     return doc;
@@ -426,27 +461,76 @@ QByteArray RegistryStore::serialize(const Document &document)
 
 RegistryStore::Document RegistryStore::load(bool *ok) const
 {
+    return *loadShared(ok);
+}
+
+namespace {
+// What identifies one version of the store's file: a new file renamed into place has another
+// inode, a file changed where it is another modification or change time.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileVersion &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+               && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+               && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The last store parsed in this process: every read of an unchanged file is answered from it
+// instead of reading and parsing the whole file again.
+struct ParsedStore {
+    std::mutex lock;
+    QString path;
+    FileVersion version;
+    std::shared_ptr<const RegistryStore::Document> document;
+};
+
+ParsedStore &lastParsed()
+{
+    static ParsedStore store;
+    return store;
+}
+} // namespace
+
+std::shared_ptr<const RegistryStore::Document> RegistryStore::loadShared(bool *ok) const
+{
     *ok = true;
-    QFile file(m_filePath);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        *ok = false;
-        return {};
+    const QByteArray encodedPath = QFile::encodeName(m_filePath);
+    struct stat st {};
+    if (::stat(encodedPath.constData(), &st) != 0)
+        return std::make_shared<const Document>();
+    const FileVersion version{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    ParsedStore &cache = lastParsed();
+    {
+        const std::lock_guard<std::mutex> guard(cache.lock);
+        if (cache.document && cache.path == m_filePath && cache.version == version)
+            return cache.document;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // A FIFO or a device in its place is not read (it would block or never end).
+    QByteArray bytes;
+    if (!regularfile::read(m_filePath, bytes).isNull()) {
         *ok = false;
-        return {};
+        return std::make_shared<const Document>();
     }
-    return parse(bytes);
+    auto document = std::make_shared<const Document>(parse(bytes));
+    // Kept under the version seen before reading: a file replaced in between has another one,
+    // so the next read reads it again.
+    const std::lock_guard<std::mutex> guard(cache.lock);
+    cache.path = m_filePath;
+    cache.version = version;
+    cache.document = document;
+    return document;
 }
 
 bool RegistryStore::keyExists(const QString &key) const
 {
     bool ok = false;
-    const Document doc = load(&ok);
-    return hasKey(doc, fullParts(key));
+    return hasKey(*loadShared(&ok), fullParts(key));
 }
 
 void RegistryStore::modify(const QString &failure, const std::function<bool(Document &)> &change)
@@ -535,7 +619,7 @@ QString writeFailure(const QString &key, const QString &name)
 QString RegistryStore::readString(const QString &key, const QString &name) const
 {
     bool ok = false;
-    return stringValue(load(&ok), key, name);
+    return stringValue(*loadShared(&ok), key, name);
 }
 
 void RegistryStore::writeString(const QString &key, const QString &name, const QString &value)

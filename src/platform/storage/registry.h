@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,8 @@ public:
 
 private:
     Document load(bool *ok) const;
+    // The parsed file, shared with earlier reads while the file is the same version.
+    std::shared_ptr<const Document> loadShared(bool *ok) const;
     // One change of the file: under the lock, load it, let change edit the document (returning
     // whether it changed anything) and write it back atomically. Failures raise
     // AppError(failure + reason).

@@ -1,5 +1,6 @@
 #include "platform/desktop/process.h"
 
+#include "platform/base/filenames.h"
 #include "support/argvecho.h"
 #include "support/testdata.h"
 
@@ -13,6 +14,7 @@
 
 using process::parseWindowsCommandLine;
 using process::startInstance;
+using process::startProgram;
 using process::stripEnclosingQuotes;
 
 TEST(WindowsCommandLine, SplitsByTheWindowsRules)
@@ -108,6 +110,29 @@ TEST_F(ChildProcessTest, NoShellSeesTheCommandLine)
     ASSERT_EQ(report.size(), 9) << report.join(u'|').toStdString();
     EXPECT_EQ(report.mid(3), (QStringList{dangerous, u";"_qs, u"touch"_qs, marker, u"|"_qs, u"cat"_qs}));
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+// Arguments go to the new process as they are, one each: nothing is split, unquoted or run,
+// and a name that is not UTF-8 arrives as its bytes.
+TEST_F(ChildProcessTest, StartProgramPassesEveryArgumentAsItIs)
+{
+    const QStringList arguments = {QStringLiteral("x\" -platform \"evil.rtf"),
+                                   QStringLiteral("ends\\"),
+                                   QStringLiteral("-qwindowtitle"),
+                                   QStringLiteral(" tab\tline\nfeed "),
+                                   QStringLiteral("$(touch x); `y`"),
+                                   filenames::fromBytes("/tmp/\x93\xfa\x96\x7b.rtf")};
+    startProgram(kEcho, arguments);
+    QDeadlineTimer deadline(60000);
+    while (!QFile::exists(m_out) && !deadline.hasExpired())
+        QThread::msleep(20);
+    QList<QByteArray> items = readFileBytes(m_out).split('\0');
+    ASSERT_FALSE(items.isEmpty());
+    items.removeLast();
+    ASSERT_EQ(items.size(), 3 + arguments.size());
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        EXPECT_EQ(items.at(3 + i), filenames::toBytes(arguments.at(i))) << i;
+    EXPECT_EQ(items.at(8), QByteArray("/tmp/\x93\xfa\x96\x7b.rtf"));
 }
 
 TEST(StartInstance, FailureIsIgnored)

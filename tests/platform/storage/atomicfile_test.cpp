@@ -114,7 +114,7 @@ TEST_F(AtomicFileTest, FullDiskIsNamedAndTheOldFileStays)
         if (c.existing)
             writeFileBytes(doc, "old content");
         {
-            InjectedFaults faults({0, c.spaceLeft});
+            InjectedFaults faults({0, c.spaceLeft, 0});
             const QString message = writeError(doc, QByteArray(4096, 'x'));
             EXPECT_TRUE(message.contains(doc)) << message.toStdString();
             EXPECT_TRUE(message.contains(kDiskFull)) << message.toStdString();
@@ -168,6 +168,91 @@ TEST_F(AtomicFileTest, FullFileSystemIsNamedAndTheOldFileStays)
     EXPECT_EQ(filesIn(path("tiny")), QStringList{"doc.rtf"});
 }
 
+// Written in place (the folder refuses new files) on a disk too full for the new text: the
+// old bytes stay, every one of them.
+TEST_F(AtomicFileTest, FullDiskInPlaceWriteKeepsTheOldBytes)
+{
+    QDir(m_dir.path()).mkdir("tiny");
+    TinyFileSystem tiny(path("tiny"));
+    if (!tiny.mounted())
+        GTEST_SKIP() << "cannot mount a 64 KiB tmpfs (" << tiny.error().toStdString() << ")";
+    const QString doc = path("tiny/doc.rtf");
+    QByteArray old(20000, 'o');
+    old.replace(0, 5, "{\rtf");
+    writeFileAtomically(doc, old);
+    {
+        InjectedFaults folderRefuses({EACCES, -1, 0});
+        const QString message = writeError(doc, QByteArray(1 << 20, 'n'));
+        EXPECT_TRUE(message.contains(kDiskFull)) << message.toStdString();
+    }
+    EXPECT_EQ(readFileBytes(doc), old);
+    EXPECT_EQ(filesIn(path("tiny")), QStringList{"doc.rtf"});
+}
+
+// A document bind-mounted over another file cannot be renamed over (EBUSY): it is written in
+// place, and the file it stands for gets the new text.
+TEST_F(AtomicFileTest, BindMountedDocumentIsWrittenInPlace)
+{
+    const QString source = path("source.rtf");
+    const QString doc = path("doc.rtf");
+    writeFileBytes(source, "old text");
+    writeFileBytes(doc, "");
+    const QByteArray target = QFile::encodeName(doc);
+    if (::mount(QFile::encodeName(source).constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount a file: " << std::strerror(errno);
+    const QString message = writeError(doc, "new text, longer than the old");
+    ::umount2(target.constData(), MNT_DETACH);
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_EQ(readFileBytes(source), QByteArray("new text, longer than the old"));
+    EXPECT_EQ(filesIn(m_dir.path()), (QStringList{"doc.rtf", "source.rtf"}));
+}
+
+TEST_F(AtomicFileTest, RenameRefusedWithEbusyFallsBackToInPlace)
+{
+    const QString doc = path("doc.rtf");
+    writeFileBytes(doc, "old");
+    const ino_t inode = inodeOf(doc);
+    {
+        InjectedFaults busy({0, -1, EBUSY});
+        EXPECT_TRUE(writeError(doc, "new").isEmpty());
+        // Never in place where the caller refuses it (the registry store is read without a lock).
+        EXPECT_FALSE(tryWriteFileAtomically(doc, "other", InPlaceFallback::Refused));
+    }
+    EXPECT_EQ(readFileBytes(doc), QByteArray("new"));
+    EXPECT_EQ(inodeOf(doc), inode);
+    EXPECT_EQ(filesIn(m_dir.path()), QStringList{"doc.rtf"});
+}
+
+// A file found beside a document (its settings) is written only as a regular file of its own:
+// a link is replaced, not followed, and a FIFO neither blocks the write nor receives it.
+TEST_F(AtomicFileTest, ReplacingLinksAndSpecialFilesLeavesWhatTheyNamed)
+{
+    QDir(m_dir.path()).mkdir("precious");
+    const QString thesis = path("precious/thesis.txt");
+    writeFileBytes(thesis, "my thesis");
+    const QString link = path("letter.qls");
+    ASSERT_TRUE(QFile::link(QStringLiteral("precious/thesis.txt"), link));
+    EXPECT_TRUE(tryWriteFileAtomically(link, "settings", InPlaceFallback::Allowed, SymbolicLinks::Replace));
+    EXPECT_EQ(readFileBytes(thesis), QByteArray("my thesis"));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFileBytes(link), QByteArray("settings"));
+
+    const QString fifo = path("pipe.qls");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_TRUE(tryWriteFileAtomically(fifo, "settings", InPlaceFallback::Allowed, SymbolicLinks::Replace));
+    EXPECT_TRUE(QFileInfo(fifo).isFile());
+    EXPECT_EQ(readFileBytes(fifo), QByteArray("settings"));
+
+    // In place (the folder refuses new files) a link is not followed either.
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("precious/thesis.txt"), link));
+    {
+        InjectedFaults folderRefuses({EACCES, -1, 0});
+        EXPECT_FALSE(tryWriteFileAtomically(link, "settings", InPlaceFallback::Allowed, SymbolicLinks::Replace));
+    }
+    EXPECT_EQ(readFileBytes(thesis), QByteArray("my thesis"));
+}
+
 // The document's own folder refuses the temporary file; the document itself may be written.
 TEST_F(AtomicFileTest, DocumentInAFolderThatRefusesNewFilesIsWrittenInPlace)
 {
@@ -182,7 +267,7 @@ TEST_F(AtomicFileTest, DocumentInAFolderThatRefusesNewFilesIsWrittenInPlace)
             writeFileBytes(doc, c.old);
             const ino_t inode = inodeOf(doc);
             {
-                InjectedFaults faults({error, -1});
+                InjectedFaults faults({error, -1, 0});
                 writeFileAtomically(doc, c.now);
             }
             EXPECT_EQ(readFileBytes(doc), QByteArray(c.now));
@@ -222,7 +307,7 @@ TEST_F(AtomicFileTest, ReadOnlyDocumentIsNotWrittenInPlace)
         ReadOnlyFolder readOnlyDocument(doc);
         if (!readOnlyDocument.effective())
             GTEST_SKIP() << "this file system lets the superuser write any file (no chattr +i)";
-        InjectedFaults faults({EACCES, -1});
+        InjectedFaults faults({EACCES, -1, 0});
         const QString message = writeError(doc, "new");
         EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EACCES)))
                     || message.contains(QString::fromLocal8Bit(std::strerror(EPERM))))
@@ -239,7 +324,7 @@ TEST_F(AtomicFileTest, RegistryStoreIsNeverWrittenInPlace)
     store.writeString(key, QStringLiteral("Font"), QStringLiteral("old"));
     const QByteArray before = readFileBytes(store.filePath());
     {
-        InjectedFaults faults({EACCES, -1});
+        InjectedFaults faults({EACCES, -1, 0});
         EXPECT_THROW(store.writeString(key, QStringLiteral("Font"), QStringLiteral("new")), AppError);
     }
     EXPECT_EQ(readFileBytes(store.filePath()), before);

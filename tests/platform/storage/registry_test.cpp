@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -274,6 +276,75 @@ TEST_F(RegistryStoreTest, LinesThatAreNotUtf8AreKeptByteForByte)
     }
 }
 
+// Lines that are not UTF-8 come back the same from every rewrite, whatever carriage returns
+// end them (the line's CR LF end, or CRs of their own), and so do the lines around them.
+TEST_F(RegistryStoreTest, LinesThatAreNotUtf8DoNotDriftFromRewriteToRewrite)
+{
+    const QByteArray cases[] = {
+        "\"Motto\"=\"\x95\x5c\x8e\xa6\"\r\r\n",
+        "\"Motto\"=\"\x95\x5c\x8e\xa6\"\r\r\r\n",
+        "\x82\xa0\r\n\r\r\n",
+        "\"Blob\"=hex:01,\\\r\r\n  \x83\x40\r\r\n",
+        "\xff\r\n",
+    };
+    for (const QByteArray &lines : cases) {
+        SCOPED_TRACE(lines.toHex().toStdString());
+        writeStoreFile("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std]\r\n" + lines
+                       + "\"BackColor\"=\"255\"\r\n");
+        RegistryStore store(storePath());
+        store.writeString(kStd, QStringLiteral("FontSize"), QStringLiteral("1"));
+        const QByteArray first = fileBytes();
+        store.writeString(kStd, QStringLiteral("FontSize"), QStringLiteral("2"));
+        store.writeString(kStd, QStringLiteral("FontSize"), QStringLiteral("1"));
+        EXPECT_EQ(fileBytes(), first);
+        EXPECT_EQ(RegistryStore::serialize(RegistryStore::parse(first)), first);
+        EXPECT_EQ(store.readString(kStd, QStringLiteral("BackColor")), QStringLiteral("255"));
+    }
+}
+
+// Reads are answered from the file as it is now, even when it changed between two reads of the
+// same process (another editor, another tool), at the same size or not.
+TEST_F(RegistryStoreTest, EveryReadSeesTheFileAsItIsNow)
+{
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std]\n";
+    RegistryStore store(storePath());
+    for (const char *value : {"1", "2", "33", "4"}) {
+        writeStoreFile(head + "\"FontSize\"=\"" + value + "\"\n");
+        EXPECT_EQ(store.readString(kStd, QStringLiteral("FontSize")), QString::fromLatin1(value));
+        EXPECT_EQ(RegistryStore(storePath()).readString(kStd, QStringLiteral("FontSize")), QString::fromLatin1(value));
+    }
+    QFile::remove(storePath());
+    EXPECT_EQ(store.readString(kStd, QStringLiteral("FontSize")), QString());
+    EXPECT_FALSE(store.keyExists(kStd));
+}
+
+// Many keys and values of other programs: every one is read, the last of a repeated name wins.
+TEST_F(RegistryStoreTest, ManyKeysAndValuesAreAllFound)
+{
+    QByteArray bytes = "REGEDIT4\n";
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        bytes += "\n[HKEY_CURRENT_USER\\Software\\Other\\Key" + n + "]\n\"Value\"=\"" + n + "\"\n";
+        bytes += "\n[HKEY_CURRENT_USER\\Software\\Other\\Many]\n\"value" + n + "\"=\"a\"\n\"VALUE" + n + "\"=\"" + n
+                 + "\"\n";
+    }
+    writeStoreFile(bytes);
+    RegistryStore store(storePath());
+    for (const int i : {0, 1234, 2999}) {
+        EXPECT_EQ(store.readString(QStringLiteral("Software\\Other\\key%1").arg(i), QStringLiteral("value")),
+                  QString::number(i));
+        EXPECT_EQ(store.readString(QStringLiteral("Software\\Other\\Many"), QStringLiteral("Value%1").arg(i)),
+                  QString::number(i));
+    }
+    const RegistryStore::Document doc = RegistryStore::parse(bytes);
+    ASSERT_EQ(doc.keys.size(), 3001u);
+    const RegistryStore::Key &many = doc.keys.at(1); // where it was first written
+    EXPECT_EQ(many.path, QStringLiteral("HKEY_CURRENT_USER\\Software\\Other\\Many"));
+    ASSERT_EQ(many.lines.size(), 3000u);
+    EXPECT_EQ(many.lines.front().value.name, QStringLiteral("value0")); // the first spelling is kept
+    EXPECT_EQ(many.lines.front().value.text, QStringLiteral("0"));
+}
+
 TEST_F(RegistryStoreTest, UnreadableStoreIsNotOverwritten)
 {
     // A folder where the file should be: it cannot be read, so it must not be replaced.
@@ -289,6 +360,25 @@ TEST_F(RegistryStoreTest, UnreadableStoreIsNotOverwritten)
         EXPECT_TRUE(e.message().contains(QStringLiteral("HKEY_CURRENT_USER\\Software\\pimko\\Quillora\\std")));
     }
     EXPECT_TRUE(QFileInfo(storePath()).isDir());
+}
+
+// A FIFO or a device where the store should be is not read (it would block, or never end) and
+// not replaced: reads give nothing, writes report the store unreadable.
+TEST_F(RegistryStoreTest, SpecialFileAsTheStoreIsNeitherReadNorReplaced)
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("pimko")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(storePath()).constData(), 0600), 0);
+    const QString devZero = m_dir.filePath(QStringLiteral("zero.reg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), devZero));
+    for (const QString &path : {storePath(), devZero}) {
+        SCOPED_TRACE(path.toStdString());
+        RegistryStore store(path);
+        EXPECT_EQ(store.readString(kStd, QStringLiteral("Font")), QString());
+        EXPECT_FALSE(store.keyExists(kStd));
+        EXPECT_THROW(store.writeString(kStd, QStringLiteral("Font"), QStringLiteral("x")), AppError);
+    }
+    EXPECT_FALSE(QFileInfo(storePath()).isFile());
+    EXPECT_TRUE(QFileInfo(devZero).isSymLink());
 }
 
 TEST_F(RegistryStoreTest, UnwritableFolderRaisesNamingTheValue)
