@@ -550,6 +550,9 @@ void TextFlowLayout::layoutRect(const QRectF &rect)
          block = block.next(), ++index) {
         BlockEntry &entry = m_blocks[index];
         if (!entry.pieces) {
+            // Shown next: the glyphs its layout shapes serve the paint too.
+            if ((entry.flags & (BlockEntry::Dirty | BlockEntry::Dropped)) && block.isVisible())
+                m_cache.drawn(entry, block.layout());
             ensureLaidOut(index, block);
             continue;
         }
