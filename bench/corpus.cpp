@@ -111,6 +111,29 @@ QByteArray japaneseLines(int lines)
     return out;
 }
 
+QByteArray asciiLines(qsizetype lines, int width)
+{
+    QByteArray line(width, 'x');
+    for (int i = 0; i < width; ++i)
+        line[i] = char('a' + i % 26);
+    line += '\n';
+    QByteArray out;
+    out.reserve(line.size() * lines);
+    for (qsizetype i = 0; i < lines; ++i)
+        out += line;
+    return out;
+}
+
+QByteArray emptyParagraphsRtf(qsizetype count)
+{
+    QByteArray rtf = header();
+    rtf.reserve(rtf.size() + count * 6 + 16);
+    for (qsizetype i = 0; i < count; ++i)
+        rtf += "\\par\r\n";
+    rtf += "}\r\n";
+    return rtf;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

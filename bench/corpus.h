@@ -18,6 +18,11 @@ QByteArray asciiBlobRtf(qsizetype bytes);
 // lines lines of Japanese text, CR LF ended, as Shift_JIS.
 QByteArray japaneseLines(int lines);
 
+// lines lines of width ASCII letters each, LF ended (width 0: line feeds only).
+QByteArray asciiLines(qsizetype lines, int width);
+// An ordinary header and then count empty paragraphs (\par).
+QByteArray emptyParagraphsRtf(qsizetype count);
+
 // Writes bytes to path; false when it cannot.
 bool writeFile(const QString &path, const QByteArray &bytes);
 

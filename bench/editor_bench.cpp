@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -80,6 +81,11 @@ enum Doc {
     Japanese5,   // 5 MB of Japanese RTF, one paragraph
     Blob1NoWrap, // 1 MB of ASCII without blanks, one paragraph, shown without word wrap
     Lines5000,   // 5,000 lines of Japanese text
+    Text50,      // 50 MB of Shift_JIS text, shown with word wrap
+    Paras1M,     // 1,000,000 short lines of text
+    Feeds5,      // 5 MB of line feeds
+    Pars5M,      // 5,000,000 empty paragraphs of RTF
+    Lines256,    // 256 MB of 80-character lines (QUILLORA_BENCH_BIG_MB sets another size)
 };
 
 struct DocInfo {
@@ -88,18 +94,23 @@ struct DocInfo {
 };
 
 const DocInfo kDocs[] = {
-    {"empty", false}, {"rtf10", false}, {"rtf50", false},       {"txt10", false},
-    {"blob5", true},  {"jpar5", true},  {"blob1nowrap", false}, {"lines5000", false},
+    {"empty", false},  {"rtf10", false},       {"rtf50", false},     {"txt10", false}, {"blob5", true},
+    {"jpar5", true},   {"blob1nowrap", false}, {"lines5000", false}, {"txt50", true},  {"paras1m", false},
+    {"feeds5", false}, {"pars5m", false},      {"lines256", false},
 };
+
+bool isText(Doc doc)
+{
+    return doc == Text10 || doc == Lines5000 || doc == Text50 || doc == Paras1M || doc == Feeds5 || doc == Lines256;
+}
 
 QString docPath(Doc doc)
 {
     static QTemporaryDir dir;
     if (doc == Empty)
         return {};
-    const QString path =
-        dir.filePath(QString::fromLatin1(kDocs[doc].name)
-                     + (doc == Text10 || doc == Lines5000 ? QStringLiteral(".txt") : QStringLiteral(".rtf")));
+    const QString path = dir.filePath(QString::fromLatin1(kDocs[doc].name)
+                                      + (isText(doc) ? QStringLiteral(".txt") : QStringLiteral(".rtf")));
     if (!QFile::exists(path)) {
         QByteArray bytes;
         switch (doc) {
@@ -110,6 +121,17 @@ QString docPath(Doc doc)
         case Japanese5: bytes = corpus::japaneseRtf(5 * kMB, false); break;
         case Blob1NoWrap: bytes = corpus::asciiBlobRtf(1024 * 1024); break;
         case Lines5000: bytes = corpus::japaneseLines(5000); break;
+        case Text50: bytes = corpus::japaneseText(50 * kMB); break;
+        case Paras1M: bytes = corpus::asciiLines(1000 * 1000, 10); break;
+        case Feeds5: bytes = corpus::asciiLines(5 * kMB, 0); break;
+        case Pars5M: bytes = corpus::emptyParagraphsRtf(5 * kMB); break;
+        case Lines256: {
+            const qsizetype mb = qEnvironmentVariableIsSet("QUILLORA_BENCH_BIG_MB")
+                                     ? qEnvironmentVariableIntValue("QUILLORA_BENCH_BIG_MB")
+                                     : 256;
+            bytes = corpus::asciiLines(mb * kMB / 81, 80);
+            break;
+        }
         case Empty: break;
         }
         corpus::writeFile(path, bytes);
@@ -409,6 +431,90 @@ void BM_Size1638(benchmark::State &state)
         QStringLiteral("%1 wrap %2").arg(QString::fromLatin1(kDocs[doc].name)).arg(state.range(1)).toStdString());
 }
 
+// Return in the middle of the document, and Backspace joining the paragraphs again: the key's
+// wall time until its paint, and the CPU it took (median of ten).
+void BM_Return(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    auto edit = openedEditor(doc);
+    const QTextBlock middle = edit->document()->findBlockByNumber(edit->document()->blockCount() / 2);
+    caretAt(edit.get(), middle.position());
+    waitIdle();
+    std::vector<double> wall, cpu, joinWall, joinCpu;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            Meter meter;
+            QTest::keyClick(edit.get(), Qt::Key_Return);
+            answer();
+            wall.push_back(meter.wallMs());
+            cpu.push_back(meter.cpuUsedMs());
+            meter.start();
+            QTest::keyClick(edit.get(), Qt::Key_Backspace);
+            answer();
+            joinWall.push_back(meter.wallMs());
+            joinCpu.push_back(meter.cpuUsedMs());
+        }
+        for (auto *v : {&wall, &cpu, &joinWall, &joinCpu})
+            std::sort(v->begin(), v->end());
+        state.SetIterationTime(wall[wall.size() / 2] / 1e3);
+    }
+    state.counters["return_ms"] = wall[wall.size() / 2];
+    state.counters["return_cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["join_ms"] = joinWall[joinWall.size() / 2];
+    state.counters["join_cpu_ms"] = joinCpu[joinCpu.size() / 2];
+    state.counters["blocks"] = edit->document()->blockCount();
+    label(state);
+}
+
+// PageDown held: 200 keys, each answered and painted before the next; the slowest and the median
+// key until its page is on the screen, and the last one.
+void BM_PageDown200(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    auto edit = openedEditor(doc);
+    caretAt(edit.get(), 0);
+    waitIdle();
+    std::vector<double> wall;
+    double cpu = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 200; ++i) {
+            Meter meter;
+            QTest::keyClick(edit.get(), Qt::Key_PageDown);
+            answer();
+            wall.push_back(meter.wallMs());
+            cpu += meter.cpuUsedMs();
+        }
+        state.SetIterationTime(wall.back() / 1e3);
+    }
+    state.counters["last_ms"] = wall.back();
+    std::sort(wall.begin(), wall.end());
+    state.counters["median_ms"] = wall[wall.size() / 2];
+    state.counters["slowest_ms"] = wall.back();
+    state.counters["cpu_per_key_ms"] = cpu / 200;
+    label(state);
+}
+
+// The window 10 px narrower with word wrap on: until it has painted, and until the layout is
+// idle again.
+void BM_Resize10(benchmark::State &state)
+{
+    const Doc doc = static_cast<Doc>(state.range(0));
+    auto edit = openedEditor(doc, true);
+    caretAt(edit.get(), edit->document()->characterCount() / 2);
+    waitIdle();
+    for (auto _ : state) {
+        Meter meter;
+        edit->resize(edit->width() - 10, edit->height());
+        answer();
+        state.SetIterationTime(meter.wallMs() / 1e3);
+        state.counters["answer_cpu_ms"] = meter.cpuUsedMs();
+        const double idle = waitIdle();
+        state.counters["settled_ms"] = idle < 0 ? -1 : meter.wallMs() - 300;
+        state.counters["settled_cpu_ms"] = meter.cpuUsedMs();
+    }
+    label(state);
+}
+
 #ifdef QUILLORA_EXECUTABLE
 // From the start of the editor's process until its window is on the screen, with a document
 // given on the command line (xdotool waits for the window).
@@ -453,6 +559,11 @@ BENCHMARK(BM_TypeKey)->Apply([](auto *b) { withDocs(b, {Empty, Rtf10, Blob5, Jap
 BENCHMARK(BM_Type20Keys)->Apply([](auto *b) { withDocs(b, {Empty, Rtf10}); });
 BENCHMARK(BM_Open)->Apply([](auto *b) { withDocs(b, {Empty, Rtf10, Text10, Rtf50, Blob5, Japanese5, Blob1NoWrap}); });
 BENCHMARK(BM_InputDuringLayout)->Apply([](auto *b) { withDocs(b, {Empty, Rtf50}); });
+BENCHMARK(BM_Return)->Apply([](auto *b) { withDocs(b, {Empty, Paras1M}); });
+BENCHMARK(BM_PageDown200)->Apply([](auto *b) { withDocs(b, {Empty, Text50}); });
+BENCHMARK(BM_Resize10)->Apply([](auto *b) { withDocs(b, {Empty, Text50}); });
+// Memory in proportion to the text: read peak_mb from a run of one row alone.
+BENCHMARK(BM_Open)->Name("BM_OpenBig")->Apply([](auto *b) { withDocs(b, {Text50, Feeds5, Pars5M, Lines256}); });
 BENCHMARK(BM_Size1638)
     ->ArgNames({"doc", "wrap"})
     ->Args({Empty, 0})

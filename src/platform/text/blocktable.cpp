@@ -2,9 +2,7 @@
 
 #include "platform/text/heightestimate.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace {
 
@@ -27,21 +25,17 @@ std::vector<qint64> inUnits(const std::vector<qreal> &heights)
     return out;
 }
 
-int countDirty(const std::vector<BlockEntry> &entries, std::size_t from, std::size_t to)
-{
-    int count = 0;
-    for (std::size_t i = from; i < to; ++i)
-        count += (entries[i].flags & BlockEntry::Dirty) ? 1 : 0;
-    return count;
-}
+struct Counts {
+    int dirty = 0;
+    int pieces = 0;
+    void add(const BlockEntry &entry, int sign)
+    {
+        dirty += sign * ((entry.flags & BlockEntry::Dirty) ? 1 : 0);
+        pieces += sign * (entry.pieces ? 1 : 0);
+    }
+};
 
 } // namespace
-
-bool BlockTable::anyPieces() const
-{
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [](const BlockEntry &entry) { return entry.pieces != nullptr; });
-}
 
 qreal BlockTable::top(int index) const
 {
@@ -75,18 +69,25 @@ qreal BlockTable::rounded(qreal height)
 
 void BlockTable::assign(std::vector<BlockEntry> entries, const std::vector<qreal> &heights)
 {
-    m_entries = std::move(entries);
+    Counts counts;
+    for (const BlockEntry &entry : entries)
+        counts.add(entry, 1);
+    m_dirtyCount = counts.dirty;
+    m_piecesCount = counts.pieces;
+    m_entries.assign(std::move(entries));
     m_heights.assign(inUnits(heights));
-    m_dirtyCount = countDirty(m_entries, 0, m_entries.size());
 }
 
 void BlockTable::replace(int index, int count, std::vector<BlockEntry> entries, const std::vector<qreal> &heights)
 {
-    m_dirtyCount -= countDirty(m_entries, index, index + count);
-    m_dirtyCount += countDirty(entries, 0, entries.size());
-    m_entries.erase(m_entries.begin() + index, m_entries.begin() + index + count);
-    m_entries.insert(m_entries.begin() + index, std::make_move_iterator(entries.begin()),
-                     std::make_move_iterator(entries.end()));
+    Counts counts;
+    for (int i = index; i < index + count; ++i)
+        counts.add(m_entries[i], -1);
+    for (const BlockEntry &entry : entries)
+        counts.add(entry, 1);
+    m_dirtyCount += counts.dirty;
+    m_piecesCount += counts.pieces;
+    m_entries.replace(index, count, std::move(entries));
     m_heights.replace(index, count, inUnits(heights));
 }
 
@@ -94,15 +95,14 @@ void BlockTable::reestimate(const HeightEstimate &estimate)
 {
     std::vector<qint64> heights(m_entries.size());
     bool changed = false;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const BlockEntry &entry = m_entries[i];
-        heights[i] = m_heights.height(int(i));
+    forEach([&](int i, const BlockEntry &entry) {
+        heights[i] = m_heights.height(i);
         if ((entry.flags & BlockEntry::Estimated) && !entry.pieces && heights[i] != 0) {
             const qint64 estimated = units(estimate.height(entry.length));
             changed = changed || estimated != heights[i];
             heights[i] = estimated;
         }
-    }
+    });
     if (changed)
         m_heights.assign(std::move(heights));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/text/chunkedvector.h"
 #include "platform/text/heightindex.h"
 #include "platform/text/paragraphpieces.h"
 
@@ -13,28 +14,42 @@ struct BlockEntry {
     enum Flag : quint8 {
         Dirty = 1,          // to be laid out (again)
         Estimated = 2,      // never laid out: its height is an estimate
-        WidthDependent = 4, // its lines change with the page width
+        WidthDependent = 4, // its lines change with any change of the page width
         Cached = 8,         // its layout keeps its shaped glyphs
+        Dropped = 16,       // laid out, but its QTextLayout was let go: laid out again when asked
     };
     int length = 0;    // block length when last seen
     quint32 drawn = 0; // when it was last drawn, for keeping the glyphs of what is shown
     quint8 flags = Dirty | Estimated;
-    qreal width = 0; // right end of its widest line, from the page's left edge
-    qreal own = 0;   // in a table cell: its own height; the row's last block counts the row's
+    float fitsFrom = 0; // the narrowest page that holds its lines as they are, unless WidthDependent
+    qreal width = 0;    // right end of its widest line, from the page's left edge
+    qreal own = 0;      // in a table cell: its own height; the row's last block counts the row's
     std::unique_ptr<ParagraphPieces> pieces;
 };
 
 // The layout's entries for the blocks of a document, in order, with their heights. A block's
 // place is the sum of the heights above it; heights are kept in whole 1/64 pixels, so that the
 // sums never drift however often they change. The entries due to be laid out are counted here,
-// where their flags change.
+// where their flags change, and so are the entries with pieces (an entry given or relieved of
+// its pieces in place tells piecesChanged()). Entries are kept in chunks, so that blocks coming
+// or going move one chunk of entries, not all after them.
 class BlockTable {
 public:
-    int size() const { return int(m_entries.size()); }
+    int size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
     BlockEntry &operator[](int index) { return m_entries[index]; }
     const BlockEntry &operator[](int index) const { return m_entries[index]; }
-    bool anyPieces() const;
+    bool anyPieces() const { return m_piecesCount > 0; }
+    void piecesChanged(bool had, bool has) { m_piecesCount += int(has) - int(had); }
+    // Calls f(index, entry) for every entry, in order.
+    template <typename F> void forEach(F f)
+    {
+        for (int c = 0; c < m_entries.chunkCount(); ++c) {
+            int index = m_entries.chunkStart(c);
+            for (BlockEntry &entry : m_entries.chunk(c))
+                f(index++, entry);
+        }
+    }
 
     // Offsets from the top of the first block, in pixels.
     qreal top(int index) const;
@@ -59,7 +74,8 @@ public:
     void markLaidOut(int index, quint8 alsoClear);
 
 private:
-    std::vector<BlockEntry> m_entries;
+    ChunkedVector<BlockEntry> m_entries;
     HeightIndex m_heights;
     int m_dirtyCount = 0;
+    int m_piecesCount = 0;
 };

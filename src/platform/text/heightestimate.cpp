@@ -19,6 +19,13 @@ void HeightEstimate::reset(const QFont &font)
     m_ripeTaken = false;
 }
 
+void HeightEstimate::setWrapWidth(qreal width)
+{
+    if (m_wrapWidth > 0 && width > 0 && m_sampleLines > 0)
+        m_sampleChars *= width / m_wrapWidth;
+    m_wrapWidth = width;
+}
+
 void HeightEstimate::learn(int characters, int lines, qreal height)
 {
     if (lines <= 0)

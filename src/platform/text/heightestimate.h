@@ -11,8 +11,9 @@ class HeightEstimate {
 public:
     // Starts again from the font alone.
     void reset(const QFont &font);
-    // Lines wrap at this width; 0 for lines that never wrap (one line per paragraph).
-    void setWrapWidth(qreal width) { m_wrapWidth = width; }
+    // Lines wrap at this width; 0 for lines that never wrap (one line per paragraph). What was
+    // learnt is kept, the characters a line holds taken as in proportion to its width.
+    void setWrapWidth(qreal width);
 
     // A laid-out run of text: so many characters took so many lines, so high.
     void learn(int characters, int lines, qreal height);

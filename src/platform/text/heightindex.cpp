@@ -1,52 +1,119 @@
 #include "platform/text/heightindex.h"
 
-void HeightIndex::assign(std::vector<qint64> heights)
+#include <bit>
+
+namespace {
+
+// The largest count of items whose sum is <= y, in a 1-based Fenwick tree of nonnegative items.
+int countUpTo(const std::vector<qint64> &tree, int topBit, qint64 y)
 {
-    m_heights = std::move(heights);
-    rebuild();
+    const int n = int(tree.size()) - 1;
+    int position = 0;
+    for (int step = topBit; step > 0; step /= 2) {
+        const int next = position + step;
+        if (next <= n && tree[next] <= y) {
+            position = next;
+            y -= tree[next];
+        }
+    }
+    return position;
 }
 
-void HeightIndex::rebuild()
+qint64 prefix(const std::vector<qint64> &tree, int count)
 {
-    const int n = size();
-    m_tree.assign(n + 1, 0);
-    m_total = 0;
+    qint64 sum = 0;
+    for (int i = count; i > 0; i -= i & -i)
+        sum += tree[i];
+    return sum;
+}
+
+void add(std::vector<qint64> &tree, int index, qint64 delta)
+{
+    const int n = int(tree.size()) - 1;
+    for (int i = index + 1; i <= n; i += i & -i)
+        tree[i] += delta;
+}
+
+template <typename Value> void build(std::vector<qint64> &tree, int n, Value value)
+{
+    tree.assign(n + 1, 0);
     for (int i = 0; i < n; ++i) {
-        m_total += m_heights[i];
-        m_tree[i + 1] += m_heights[i];
+        tree[i + 1] += value(i);
         const int parent = (i + 1) + ((i + 1) & -(i + 1));
         if (parent <= n)
-            m_tree[parent] += m_tree[i + 1];
+            tree[parent] += tree[i + 1];
     }
-    m_topBit = 1;
-    while (m_topBit * 2 <= n)
-        m_topBit *= 2;
+}
+
+int topBit(int n)
+{
+    return n > 0 ? int(std::bit_floor(unsigned(n))) : 0;
+}
+
+} // namespace
+
+HeightIndex::Tree HeightIndex::treeOf(const std::vector<qint64> &heights)
+{
+    Tree tree;
+    build(tree.nodes, int(heights.size()), [&heights](int i) { return heights[i]; });
+    for (const qint64 height : heights)
+        tree.sum += height;
+    return tree;
+}
+
+void HeightIndex::assign(std::vector<qint64> heights)
+{
+    follow(m_heights.assign(std::move(heights)));
+}
+
+void HeightIndex::replace(int index, int count, std::vector<qint64> heights)
+{
+    follow(m_heights.replace(index, count, std::move(heights)));
+}
+
+// The chunks' trees after chunks were replaced, and the tree over their sums anew.
+void HeightIndex::follow(const Heights::Changed &changed)
+{
+    m_trees.erase(m_trees.begin() + changed.first, m_trees.begin() + changed.first + changed.removed);
+    std::vector<Tree> fresh;
+    fresh.reserve(changed.added);
+    for (int c = changed.first; c < changed.first + changed.added; ++c)
+        fresh.push_back(treeOf(m_heights.chunk(c)));
+    m_trees.insert(m_trees.begin() + changed.first, std::make_move_iterator(fresh.begin()),
+                   std::make_move_iterator(fresh.end()));
+    const int chunks = int(m_trees.size());
+    build(m_sums, chunks, [this](int c) { return m_trees[c].sum; });
+    m_sumsTopBit = topBit(chunks);
+    m_total = prefix(m_sums, chunks);
 }
 
 void HeightIndex::set(int index, qint64 height)
 {
-    const qint64 delta = height - m_heights[index];
+    int local = 0;
+    const int c = m_heights.chunkOf(index, &local);
+    qint64 &slot = m_heights.chunk(c)[local];
+    const qint64 delta = height - slot;
     if (delta == 0)
         return;
-    m_heights[index] = height;
+    slot = height;
+    add(m_trees[c].nodes, local, delta);
+    m_trees[c].sum += delta;
+    add(m_sums, c, delta);
     m_total += delta;
-    for (int i = index + 1; i <= size(); i += i & -i)
-        m_tree[i] += delta;
 }
 
-void HeightIndex::replace(int index, int count, const std::vector<qint64> &heights)
+qint64 HeightIndex::chunksBefore(int chunk) const
 {
-    m_heights.erase(m_heights.begin() + index, m_heights.begin() + index + count);
-    m_heights.insert(m_heights.begin() + index, heights.begin(), heights.end());
-    rebuild();
+    return prefix(m_sums, chunk);
 }
 
 qint64 HeightIndex::offset(int index) const
 {
-    qint64 sum = 0;
-    for (int i = index; i > 0; i -= i & -i)
-        sum += m_tree[i];
-    return sum;
+    if (index >= size())
+        return m_total;
+    int local = 0;
+    const int c = m_heights.chunkOf(index, &local);
+    return chunksBefore(c) + prefix(m_trees[c].nodes, local);
 }
 
 int HeightIndex::indexAt(qint64 y) const
@@ -57,23 +124,35 @@ int HeightIndex::indexAt(qint64 y) const
     if (y < 0)
         y = 0;
     // The largest position whose prefix sum is <= y: the items before it end at or above y.
-    int position = 0;
-    qint64 rest = y;
-    for (int step = m_topBit; step > 0; step /= 2) {
-        const int next = position + step;
-        if (next <= n && m_tree[next] <= rest) {
-            position = next;
-            rest -= m_tree[next];
+    const int c = countUpTo(m_sums, m_sumsTopBit, y);
+    int index = n;
+    if (c < int(m_trees.size())) {
+        const std::vector<qint64> &nodes = m_trees[c].nodes;
+        index = m_heights.chunkStart(c) + countUpTo(nodes, topBit(int(nodes.size()) - 1), y - chunksBefore(c));
+    }
+    // The item holding y is the next one with a height, skipping chunks of none.
+    while (index < n) {
+        int local = 0;
+        const int k = m_heights.chunkOf(index, &local);
+        if (m_trees[k].sum == 0) {
+            index = m_heights.chunkStart(k) + int(m_heights.chunk(k).size());
+            continue;
         }
-    }
-    // position items lie wholly at or above y; the item holding y is the next one with a height.
-    int index = position;
-    while (index < n && m_heights[index] == 0)
+        if (m_heights.chunk(k)[local] != 0)
+            return index;
         ++index;
-    if (index >= n) {
-        index = n - 1;
-        while (index > 0 && m_heights[index] == 0)
-            --index;
     }
-    return index;
+    index = n - 1;
+    while (index > 0) {
+        int local = 0;
+        const int k = m_heights.chunkOf(index, &local);
+        if (m_trees[k].sum == 0) {
+            index = m_heights.chunkStart(k) - 1;
+            continue;
+        }
+        if (m_heights.chunk(k)[local] != 0)
+            return index;
+        --index;
+    }
+    return qMax(0, index);
 }

@@ -33,14 +33,14 @@ void LayoutCache::evictPieceLayouts(BlockTable &blocks)
     if (m_pieceLayouts <= MaxPieceLayouts)
         return;
     std::vector<quint64> used;
-    for (int i = 0; i < blocks.size(); ++i) {
-        if (!blocks[i].pieces)
-            continue;
-        for (const ParagraphPieces::Piece &p : *blocks[i].pieces) {
+    blocks.forEach([&used](int, BlockEntry &entry) {
+        if (!entry.pieces)
+            return;
+        for (const ParagraphPieces::Piece &p : *entry.pieces) {
             if (p.layout)
                 used.push_back(p.used);
         }
-    }
+    });
     if (int(used.size()) <= MaxPieceLayouts) {
         m_pieceLayouts = int(used.size());
         return;
@@ -48,10 +48,10 @@ void LayoutCache::evictPieceLayouts(BlockTable &blocks)
     std::nth_element(used.begin(), used.end() - MaxPieceLayouts / 2, used.end());
     const quint64 keepFrom = *(used.end() - MaxPieceLayouts / 2);
     m_pieceLayouts = 0;
-    for (int i = 0; i < blocks.size(); ++i) {
-        if (!blocks[i].pieces)
-            continue;
-        for (ParagraphPieces::Piece &p : *blocks[i].pieces) {
+    blocks.forEach([&](int, BlockEntry &entry) {
+        if (!entry.pieces)
+            return;
+        for (ParagraphPieces::Piece &p : *entry.pieces) {
             if (!p.layout)
                 continue;
             if (p.used < keepFrom)
@@ -59,7 +59,7 @@ void LayoutCache::evictPieceLayouts(BlockTable &blocks)
             else
                 ++m_pieceLayouts;
         }
-    }
+    });
 }
 
 void LayoutCache::dropOldGlyphs(BlockTable &blocks, const QTextDocument *document)
@@ -67,25 +67,24 @@ void LayoutCache::dropOldGlyphs(BlockTable &blocks, const QTextDocument *documen
     if (m_cachedBlocks <= MaxCachedBlocks * 2)
         return;
     std::vector<quint32> drawn;
-    for (int i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].flags & BlockEntry::Cached)
-            drawn.push_back(blocks[i].drawn);
-    }
+    blocks.forEach([&drawn](int, const BlockEntry &entry) {
+        if (entry.flags & BlockEntry::Cached)
+            drawn.push_back(entry.drawn);
+    });
     m_cachedBlocks = int(drawn.size());
     if (m_cachedBlocks <= MaxCachedBlocks)
         return;
     std::nth_element(drawn.begin(), drawn.end() - MaxCachedBlocks, drawn.end());
     const quint32 keepFrom = *(drawn.end() - MaxCachedBlocks);
-    for (int i = 0; i < blocks.size(); ++i) {
-        BlockEntry &entry = blocks[i];
+    blocks.forEach([&](int i, BlockEntry &entry) {
         if (!(entry.flags & BlockEntry::Cached) || entry.drawn >= keepFrom)
-            continue;
+            return;
         entry.flags &= ~BlockEntry::Cached;
         --m_cachedBlocks;
-        const QTextBlock block = document->findBlockByNumber(i);
         if (!entry.pieces) {
+            const QTextBlock block = document->findBlockByNumber(i);
             block.layout()->setCacheEnabled(false);
             textinternals::dropGlyphs(block);
         }
-    }
+    });
 }

@@ -358,21 +358,24 @@ void TextFlowLayout::rebuildAll()
     noteUpdate(QRectF(0, 0, Far, Far));
 }
 
+// A new page width alone leaves the lines of a block that neither wrapped nor is wider than the
+// new text area as they are, and what was learnt for the estimates stands.
 void TextFlowLayout::relayoutRequest(bool widthOnly)
 {
-    QTextDocument *doc = document();
-    if (!widthOnly || wrapping())
+    if (!widthOnly)
         m_estimate.reset(m_params.font);
-    int index = 0;
     m_maxWidth = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++index) {
-        const BlockEntry &entry = m_blocks[index];
-        const bool dependent = !widthOnly || (entry.flags & BlockEntry::WidthDependent) || entry.pieces;
+    const qreal width = m_params.width;
+    QTextBlock block = document()->begin();
+    m_blocks.forEach([&](int index, BlockEntry &entry) {
+        const bool dependent = !widthOnly || (entry.flags & BlockEntry::WidthDependent) || entry.pieces
+                               || (wrapping() && width < entry.fitsFrom);
         if (dependent)
             markDirty(index, block);
         else
             m_maxWidth = qMax(m_maxWidth, entry.width);
-    }
+        block = block.next();
+    });
     m_blocks.reestimate(m_estimate);
     noteUpdate(QRectF(0, 0, Far, Far));
 }
@@ -405,6 +408,7 @@ void TextFlowLayout::updateBlocks(QTextBlock block, int first, int last, int fro
     for (int i = first; i <= last; ++i, block = block.next()) {
         BlockEntry &entry = m_blocks[i];
         const int length = block.length();
+        const bool hadPieces = entry.pieces != nullptr;
         if (entry.pieces && length - 1 > PieceThreshold / 2) {
             if (first == last)
                 updatePieces(entry, block, from - block.position(), removed, added);
@@ -419,6 +423,7 @@ void TextFlowLayout::updateBlocks(QTextBlock block, int first, int last, int fro
         } else if (length - 1 > PieceThreshold && !cellOf(block)) {
             setPieces(entry, block);
         }
+        m_blocks.piecesChanged(hadPieces, entry.pieces != nullptr);
         entry.length = length;
         m_blocks.markDirty(i);
         if (!entry.pieces) {
@@ -444,12 +449,13 @@ void TextFlowLayout::replaceBlocks(QTextBlock block, int first, int last, int ol
         if (untouchedFirst || untouchedLast) {
             const int old = untouchedFirst ? first : oldLast;
             entry = std::move(m_blocks[old]);
+            m_blocks.piecesChanged(true, false); // counted again as a fresh entry
             height = m_blocks.height(old);
             textinternals::keepUnlaid(block, entry.pieces->text());
         } else {
             entry = freshEntry(block);
             height = freshHeight(entry, block);
-            if (!entry.pieces) {
+            if (!entry.pieces && textinternals::hasLayout(block)) {
                 QTextBlock(block).clearLayout();
                 block.layout()->setCacheEnabled(false); // a block that went on from a drawn one
             }
@@ -485,7 +491,7 @@ void TextFlowLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     } else if (relayout) {
         if (!paramsChanged)
             return; // QTextEdit sets the page size on every resize, mostly unchanged
-        relayoutRequest(widthOnly && !wrapping());
+        relayoutRequest(widthOnly);
     } else {
         changed(from, charsRemoved, charsAdded);
         if (stale()) {
@@ -512,7 +518,7 @@ void TextFlowLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 
 void TextFlowLayout::ensureLaidOut(int index, const QTextBlock &block)
 {
-    if ((m_blocks[index].flags & BlockEntry::Dirty) && !m_blocks[index].pieces)
+    if ((m_blocks[index].flags & (BlockEntry::Dirty | BlockEntry::Dropped)) && !m_blocks[index].pieces)
         layoutBlock(index, block);
 }
 
@@ -520,7 +526,7 @@ void TextFlowLayout::layoutBlock(int index, const QTextBlock &block)
 {
     BlockEntry &entry = m_blocks[index];
     if (!block.isVisible()) {
-        m_blocks.markLaidOut(index, BlockEntry::Estimated);
+        m_blocks.markLaidOut(index, BlockEntry::Estimated | BlockEntry::Dropped);
         setHeight(index, 0);
         return;
     }
@@ -532,9 +538,13 @@ void TextFlowLayout::layoutBlock(int index, const QTextBlock &block)
     const bool rtl = g.direction == Qt::RightToLeft;
     const lineflow::Flow flow = lineflow::flowLines(layout, format, g.available, 0, g.indent, rtl);
     const bool estimated = entry.flags & BlockEntry::Estimated;
-    m_blocks.markLaidOut(index, BlockEntry::Estimated | BlockEntry::WidthDependent);
-    if (wraps(option) || (option.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignLeft & ~Qt::AlignAbsolute))
+    m_blocks.markLaidOut(index, BlockEntry::Estimated | BlockEntry::WidthDependent | BlockEntry::Dropped);
+    // Lines that wrapped, or placed from the right or centre, move with the width; one line from
+    // the left stays as it is on any page as wide as it needs (a pixel spare for rounding).
+    if ((wraps(option) && flow.lines > 1)
+        || (option.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignLeft & ~Qt::AlignAbsolute))
         entry.flags |= BlockEntry::WidthDependent;
+    entry.fitsFrom = float(m_params.width - (g.origin.x() + g.available) + g.origin.x() + flow.widest + 1);
     entry.width = g.origin.x() + flow.widest;
     m_maxWidth = qMax(m_maxWidth, entry.width);
     if (estimated)
@@ -640,6 +650,9 @@ void TextFlowLayout::layoutRect(const QRectF &rect)
          block = block.next(), ++index) {
         BlockEntry &entry = m_blocks[index];
         if (!entry.pieces) {
+            // Shown next: the glyphs its layout shapes serve the paint too.
+            if ((entry.flags & (BlockEntry::Dirty | BlockEntry::Dropped)) && block.isVisible())
+                m_cache.drawn(entry, block.layout());
             ensureLaidOut(index, block);
             continue;
         }
@@ -750,6 +763,14 @@ bool TextFlowLayout::layOut(int index, const QDeadlineTimer &deadline)
     BlockEntry &entry = m_blocks[index];
     if (!entry.pieces) {
         layoutBlock(index, block);
+        // Out of view only its height is wanted: its QTextLayout, which costs more than the text of
+        // a short paragraph, goes until the block is shown or a cursor comes by.
+        const qreal top = blockTop(index);
+        const QRectF &view = m_scheduler.viewport();
+        const bool near = view.isValid() && top <= view.bottom() + view.height()
+                          && top + m_blocks.height(index) >= view.top() - view.height();
+        if (!near && !(entry.flags & BlockEntry::Cached) && textinternals::dropLayout(block))
+            entry.flags |= BlockEntry::Dropped;
         return true;
     }
     // One piece at a time: a paragraph of megabytes takes many steps.

@@ -64,4 +64,28 @@ void dropGlyphs(const QTextBlock &block)
         block.layout()->engine()->freeMemory();
 }
 
+namespace {
+const QTextBlockData *blockData(const QTextBlock &block)
+{
+    return QTextDocumentPrivate::get(block.document())->blockMap().fragment(block.fragmentIndex());
+}
+} // namespace
+
+bool hasLayout(const QTextBlock &block)
+{
+    return block.isValid() && blockData(block)->layout != nullptr;
+}
+
+bool dropLayout(const QTextBlock &block)
+{
+    if (!block.isValid())
+        return false;
+    const QTextBlockData *data = blockData(block);
+    if (data->layout && !data->layout->preeditAreaText().isEmpty())
+        return false;
+    delete data->layout;
+    data->layout = nullptr;
+    return true;
+}
+
 } // namespace textinternals

@@ -28,4 +28,11 @@ void keepUnlaid(const QTextBlock &block, const QString &text);
 // Drops the shaped glyphs a block's QTextLayout keeps (with its cache enabled); its lines stay.
 void dropGlyphs(const QTextBlock &block);
 
+// Whether the block has a QTextLayout yet (QTextBlock::layout() makes one when asked).
+bool hasLayout(const QTextBlock &block);
+// Deletes the block's QTextLayout, unless it holds a composition; QTextBlock::layout() makes a
+// new one, without lines, when one is asked for again. A QTextLayout with its engine costs some
+// hundred bytes, more than an empty paragraph's own data.
+bool dropLayout(const QTextBlock &block);
+
 } // namespace textinternals

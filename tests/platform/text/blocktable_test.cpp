@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
@@ -57,6 +59,69 @@ TEST(BlockTable, PlacesAndTheDirtyCountFollowEveryChange)
     EXPECT_EQ(table.height(2), BlockTable::rounded(100.3));
     EXPECT_EQ(table.top(3), 10 + 1 + BlockTable::rounded(100.3));
     EXPECT_EQ(table.indexAt(table.top(3) - 0.01), 2);
+}
+
+// Across many chunks: edits that put in and take out items at the edges of chunks and across
+// them, hidden (zero) stretches longer than a chunk, against a plain vector.
+TEST(HeightIndex, FollowsAPlainSequenceThroughEditsAcrossChunks)
+{
+    std::mt19937 random(7);
+    std::vector<qint64> model;
+    HeightIndex index;
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(index.size(), int(model.size()));
+        EXPECT_EQ(index.total(), std::accumulate(model.begin(), model.end(), qint64(0)));
+        qint64 sum = 0;
+        for (int i = 0; i < int(model.size()); i += 1 + int(random() % 97)) {
+            sum = std::accumulate(model.begin(), model.begin() + i, qint64(0));
+            ASSERT_EQ(index.offset(i), sum) << i;
+            ASSERT_EQ(index.height(i), model[i]) << i;
+            if (model[i] > 0) {
+                ASSERT_EQ(index.indexAt(sum + model[i] - 1), i) << i;
+            }
+        }
+        EXPECT_EQ(index.offset(int(model.size())), index.total());
+    };
+    const auto replace = [&](int at, int count, std::vector<qint64> heights) {
+        model.erase(model.begin() + at, model.begin() + at + count);
+        model.insert(model.begin() + at, heights.begin(), heights.end());
+        index.replace(at, count, std::move(heights));
+    };
+    const auto heights = [&](int count, bool zeros) {
+        std::vector<qint64> out(count);
+        for (qint64 &h : out)
+            h = zeros ? 0 : 1 + qint64(random() % 50);
+        return out;
+    };
+
+    index.assign(heights(5000, false));
+    model.clear();
+    for (int i = 0; i < 5000; ++i)
+        model.push_back(index.height(i));
+    check("assigned");
+    replace(0, 0, heights(1, false));
+    replace(int(model.size()), 0, heights(1, false));
+    replace(ChunkedVector<qint64>::ChunkSize, 1, heights(2, false));
+    check("at the edges");
+    replace(1000, 0, heights(3000, true)); // a hidden stretch over several chunks
+    replace(100, 2500, heights(1, false)); // across chunks
+    check("hidden stretch, and a cut across chunks");
+    for (int n = 0; n < 300; ++n) {
+        const int at = int(random() % (model.size() + 1));
+        const int count = at == int(model.size()) ? 0 : int(random() % qMin<std::size_t>(3, model.size() - at));
+        replace(at, count, heights(int(random() % 3), n % 10 == 0));
+        const int i = int(random() % model.size());
+        model[i] = n % 7 == 0 ? 0 : 5;
+        index.set(i, model[i]);
+    }
+    check("Returns, joins and changes of height");
+    EXPECT_EQ(index.indexAt(-1),
+              int(std::find_if(model.begin(), model.end(), [](qint64 h) { return h; }) - model.begin()));
+    EXPECT_EQ(index.indexAt(index.total() + 10),
+              int(model.rend() - std::find_if(model.rbegin(), model.rend(), [](qint64 h) { return h; })) - 1);
+    replace(0, int(model.size()) - 1, {});
+    check("one left");
 }
 
 } // namespace

@@ -326,6 +326,32 @@ TEST(QtBehaviour, FreeingALayoutsMemoryKeepsItsLinesAndWhatItDraws)
     EXPECT_EQ(drawn(), before);
 }
 
+// A block's QTextLayout is made when QTextBlock::layout() is first asked, and made again, without
+// lines, after it was deleted (textinternals::dropLayout); a composition keeps it.
+TEST(QtBehaviour, ABlocksLayoutIsMadeWhenAskedForAndAgainAfterItWasDeleted)
+{
+    QTextDocument doc;
+    doc.setPlainText(kThreeParagraphs);
+    const QTextBlock block = doc.findBlockByNumber(1);
+    EXPECT_FALSE(textinternals::hasLayout(block));
+    QTextLayout *layout = block.layout();
+    ASSERT_TRUE(textinternals::hasLayout(block));
+    layout->beginLayout();
+    layout->createLine().setLineWidth(300);
+    layout->endLayout();
+    ASSERT_EQ(layout->lineCount(), 1);
+
+    EXPECT_TRUE(textinternals::dropLayout(block));
+    EXPECT_FALSE(textinternals::hasLayout(block));
+    ASSERT_NE(block.layout(), nullptr);
+    EXPECT_EQ(block.layout()->lineCount(), 0);
+    EXPECT_FALSE(block.layout()->lineForTextPosition(0).isValid());
+
+    block.layout()->setPreeditArea(2, QStringLiteral("にほん"));
+    EXPECT_FALSE(textinternals::dropLayout(block));
+    EXPECT_EQ(block.layout()->preeditAreaText(), QStringLiteral("にほん"));
+}
+
 // ---- 4. How Qt tells the layout of changes ----
 
 // Each edit, or edit block, is told once, after it is in the document: the range in the document
