@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/recentfiles.h"
+#include "platform/encoding/codec.h"
 #include "saver/saverstate.h"
 #include "settings/documentsettings.h"
 #include "settings/documentwindow.h"
@@ -163,6 +164,9 @@ public:
     void File1Click();
     void AddRecentFile(const QString &path);
     void OldNameClick(int entry);
+    // ---- the kind and encoding of text files (tquillora_textfiles.cpp) ----
+    // 文字コードを指定して開き直す: reads the document again as plain text in the encoding chosen.
+    void ReopenAsClick(codec::TextEncoding::Charset charset);
     // Starts a further instance of this program with the command line given (no shell involved).
     void StartInstance(const QString &commandLine);
     // Places the window by its outer frame, limited to the screens' available area. Where the
@@ -254,6 +258,14 @@ private:
     // another window of this application (a dialog, a message box), not for another application.
     bool m_activateIntoEditor = true;
     QString m_saveDialogFileName; // what the save dialog's name box held when it last closed
+    // ---- text files (tquillora_textfiles.cpp) ----
+    void addReopenMenu();
+    // Before a plain-text save: asks about formatting the text would lose (once per document)
+    // and about characters the file's encoding cannot hold. Raises SilentAbort when the user
+    // keeps the editor; returns false when the document was saved as RTF instead.
+    bool confirmPlainTextSave();
+    bool m_textFileEncoding = false; // the encoding is a text file's own, which only the user changes
+    bool m_formattingLossAccepted = false;
     bool m_shownOnce = false;
     bool m_manualMove = false;
     QPoint m_moveOffset;
