@@ -1,6 +1,7 @@
 // Plain-text documents on arbitrary bytes: whatever encoding the reader finds, writing the text
-// back in it gives the same bytes. The one exception is a character CP932 has two codes for
-// (the NEC-selected and IBM extension rows): it is written in the form Windows writes it.
+// back in it gives the same bytes -- unless the file used two codes for one CP932 character, of
+// which the document keeps one. Either way the text read back is the same, and a second save
+// gives the bytes of the first, so nothing drifts from save to save.
 #include "platform/encoding/codec.h"
 
 #include <cstdint>
@@ -8,16 +9,26 @@
 
 namespace {
 
-// Whether the CP932 text read from bytes (after a stray mark, if any) holds a character that
-// was not in the form the writer gives it.
-bool hasSecondForms(const QByteArray &bytes, const QString &text, bool mark)
+// Whether the CP932 bytes use more than one code for some character.
+bool usesTwoCodesForOneCharacter(const QByteArray &bytes, const codec::TextEncoding &found)
 {
-    qsizetype at = mark ? 3 : 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QByteArray own = codec::encodeText(text.mid(i, 1), codec::kNewTextEncoding);
-        if (bytes.mid(at, own.size()) != own)
-            return true;
-        at += own.size();
+    codec::Cp932Forms first;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(codec::textStart(found));
+    for (qsizetype i = 0; i < body.size();) {
+        const auto c = static_cast<unsigned char>(body[i]);
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        const qsizetype n = lead && i + 1 < body.size() ? 2 : 1;
+        const QString one = codec::fromCp932(body.sliced(i, n).toByteArray());
+        if (one.size() == 1 && n == 2 && !codec::isPlaceholder(one[0])) {
+            const auto code = static_cast<quint16>((c << 8) | static_cast<unsigned char>(body[i + 1]));
+            const auto seen = first.constFind(one[0].unicode());
+            if (seen != first.cend() && seen.value() != code)
+                return true;
+            first.insert(one[0].unicode(), code);
+            i += 2;
+        } else {
+            ++i;
+        }
     }
     return false;
 }
@@ -33,13 +44,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray written = codec::encodeText(text, found, &used);
     if (!(used == found))
         std::abort();
-    if (written != input
-        && (found.charset != codec::TextEncoding::Cp932 || !hasSecondForms(input, text, found.byteOrderMark)))
+    if (written != input && (found.charset != codec::TextEncoding::Cp932 || !usesTwoCodesForOneCharacter(input, found)))
         std::abort();
-    // A character the encoding cannot hold moves the text to UTF-8, losing nothing.
+    // Two generations: the first save reads back to the same text, and saves to the same bytes.
+    codec::TextEncoding again;
+    const QString reread = codec::decodeText(written, &again);
+    if (reread != text || again.charset != found.charset || codec::encodeText(reread, again) != written)
+        std::abort();
+    // Every encoding the user may choose reads the bytes and writes them back as a second save
+    // would: the first save's bytes again.
+    for (const auto charset : {codec::TextEncoding::Cp932, codec::TextEncoding::Utf8, codec::TextEncoding::Utf16Le,
+                               codec::TextEncoding::EucJp, codec::TextEncoding::Iso2022Jp}) {
+        codec::TextEncoding chosen;
+        const QString as = codec::decodeTextAs(input, charset, &chosen);
+        codec::TextEncoding firstUsed;
+        const QByteArray first = codec::encodeText(as, chosen, &firstUsed);
+        codec::TextEncoding next;
+        const QString second = codec::decodeTextAs(first, firstUsed.charset, &next);
+        if (codec::encodeText(second, next) != first)
+            std::abort();
+    }
+    // A character the encoding cannot hold moves the text to UTF-8, its undecodable bytes kept.
     if (found.charset == codec::TextEncoding::Cp932) {
         const QString more = text + QStringLiteral("😀");
-        if (codec::decodeText(codec::encodeText(more, found)) != more)
+        const QByteArray utf8 = codec::encodeText(more, found);
+        if (!utf8.endsWith("\xF0\x9F\x98\x80") || codec::decodeTextAs(utf8, codec::TextEncoding::Utf8) != more)
             std::abort();
     }
     return 0;

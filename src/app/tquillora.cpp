@@ -214,6 +214,7 @@ void TQuillora::connectHandlers()
             connect(a, &QAction::triggered, this,
                     [this, entry] { runHandler([this, entry] { OldNameClick(entry); }); });
     }
+    addReopenMenu();
     for (QMenu *m : {ui->File1, p.MenuItem1})
         connect(m, &QMenu::aboutToShow, this, [this] { runHandler([this] { File1Click(); }); });
 

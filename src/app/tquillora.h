@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/recentfiles.h"
+#include "platform/encoding/codec.h"
 #include "saver/saverstate.h"
 #include "settings/documentsettings.h"
 #include "settings/documentwindow.h"
@@ -169,6 +170,9 @@ public:
     void File1Click();
     void AddRecentFile(const QString &path);
     void OldNameClick(int entry);
+    // ---- the kind and encoding of text files (tquillora_textfiles.cpp) ----
+    // 文字コードを指定して開き直す: reads the document again as plain text in the encoding chosen.
+    void ReopenAsClick(codec::TextEncoding::Charset charset);
     // Starts a further instance of this program; the document path, when there is one, is its
     // one argument, passed as it is (no shell, no command line parsed again).
     void StartInstance(const QString &documentPath = QString());
@@ -269,6 +273,14 @@ private:
     bool m_activateIntoEditor = true;
     QString m_saveDialogFileName; // what the save dialog's name box held when it last closed
     QString m_unreadSettingsFile; // a settings file that exists but could not be read
+    // ---- text files (tquillora_textfiles.cpp) ----
+    void addReopenMenu();
+    // Before a plain-text save: asks about formatting the text would lose (once per document)
+    // and about characters the file's encoding cannot hold. Raises SilentAbort when the user
+    // keeps the editor; returns false when the document was saved as RTF instead.
+    bool confirmPlainTextSave();
+    bool m_textFileEncoding = false; // the encoding is a text file's own, which only the user changes
+    bool m_formattingLossAccepted = false;
     bool m_shownOnce = false;
     bool m_manualMove = false;
     QPoint m_moveOffset;

@@ -49,8 +49,11 @@ void TQuillora::SetDocumentTitle(const QString &path)
 
 void TQuillora::LoadDocument(const QString &arg)
 {
-    // Linux file names are case-sensitive: the path is kept as given.
-    const QString path = arg;
+    // Linux file names are case-sensitive: the path is kept as given, but made absolute, so that
+    // the title, Save As, the recent files and the settings file all name the real file.
+    const QString path = arg.isEmpty() || QDir::isAbsolutePath(arg)
+                             ? arg
+                             : QDir::cleanPath(QDir::current().absoluteFilePath(arg));
     if (path.isEmpty())
         return;
     if (m_guard->handOverIfOpenElsewhere(path))
@@ -58,7 +61,11 @@ void TQuillora::LoadDocument(const QString &arg)
     TimerPause pause(*this);
     Saver.IdleCount = 0;
     Memo1->setPlainTextMode(false);
-    Memo1->loadFromFile(path);
+    // A text file stays a text file: Save writes it back as text, in its encoding.
+    const bool text = Memo1->loadFromFile(path);
+    Memo1->setPlainTextMode(text);
+    m_textFileEncoding = text;
+    m_formattingLossAccepted = false;
     SetDocumentTitle(path);
     Memo1->setModified(false);
     DefFileName = path;
@@ -84,7 +91,8 @@ void TQuillora::New1Click()
 void TQuillora::Open1Click()
 {
     TimerPause pause(*this);
-    Memo1->setPlainTextMode(false);
+    // The document here keeps its kind: turning plain-text mode off would write a text file
+    // that this instance holds as Rich Text Format on its next Save.
     FileDialogSetup setup;
     setup.defaultExt = QStringLiteral("rtf");
     setup.filter = QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf) & ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.rtf;*.txt|ﾘｯﾁﾃｷｽﾄ形式(*.rtf)|*.rtf|"
@@ -106,9 +114,12 @@ void TQuillora::Save1Click()
         SaveAs1Click();
     } else {
         m_guard->confirmOverwrite(CurFileName);
-        Memo1->saveToFile(CurFileName);
-        Memo1->setModified(false);
-        m_guard->documentSaved(CurFileName);
+        if (confirmPlainTextSave()) {
+            Memo1->saveToFile(CurFileName);
+            Memo1->setModified(false);
+            m_textFileEncoding = m_textFileEncoding || Memo1->plainTextMode();
+            m_guard->documentSaved(CurFileName);
+        }
     }
     DefFileName = m_saveDialogFileName;
     WriteSettingsFile();
@@ -136,7 +147,15 @@ void TQuillora::SaveAs1Click()
     if (type == 1)
         Memo1->setPlainTextMode(ending != QLatin1String("rtf"));
     DefFileName = chosen;
+    if (Memo1->plainTextMode()) {
+        // Text was chosen with the file type, formatting and all; only the user changes a text
+        // file's encoding.
+        m_formattingLossAccepted = true;
+        if (m_textFileEncoding)
+            confirmPlainTextSave();
+    }
     Memo1->saveToFile(chosen);
+    m_textFileEncoding = m_textFileEncoding || Memo1->plainTextMode();
     AddRecentFile(DefFileName);
     SetDocumentTitle(chosen);
     WriteSettingsFile();

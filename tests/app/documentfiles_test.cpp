@@ -96,7 +96,7 @@ TEST_F(Documents, SaveAsTypeAndEndingDecideTheFormat)
     EXPECT_TRUE(requests.front().file.promptOverwrite);
 }
 
-TEST_F(Documents, PlainTextDocumentIsShownAsTextAndSavedBackAsRtf)
+TEST_F(Documents, PlainTextDocumentIsShownAsTextAndSavedBackAsText)
 {
     const QString path = tempPath(QStringLiteral("Memo.TXT"));
     writeFileBytes(path, QByteArray("\x95\x5C\x83\x5C line\r\nsecond"));
@@ -108,7 +108,7 @@ TEST_F(Documents, PlainTextDocumentIsShownAsTextAndSavedBackAsRtf)
     EXPECT_EQ(histry(registryPath(), 1), path);
     EXPECT_FALSE(w.Memo1->modified());
     w.Save1Click();
-    EXPECT_TRUE(readFileBytes(path).startsWith("{\\rtf1"));
+    EXPECT_EQ(readFileBytes(path), QByteArray("\x95\x5C\x83\x5C line\r\nsecond"));
 }
 
 TEST_F(Documents, TextSavedAsTextKeepsTheEncodingItWasReadIn)

@@ -190,6 +190,25 @@ TEST(SettingsFile, ReadingTheWorkedExampleBackChangesNothing)
     EXPECT_EQ(composeSettingsFile(s, window.bounds), composeSettingsFile(before, kStartBounds));
 }
 
+TEST(SettingsFile, AMottoNextToAByteThatDoesNotDecodeDoesNotDriftFromSaveToSave)
+{
+    const QByteArray example = readFileBytes(testDataPath(QStringLiteral("settings/default.qls")));
+    const QByteArray motto("\x82\xcf\x82\xe9\x82\xe0\x82\xf1\x81@Quillora");
+    ASSERT_TRUE(example.contains(motto));
+    for (const QByteArray line : {QByteArray("abc\xEE\xEE\x77"), QByteArray("abc\xEE\xFB\x94")}) {
+        SCOPED_TRACE(line.toHex(' ').toStdString());
+        const QByteArray file = QByteArray(example).replace(motto, line);
+        QByteArray written = file;
+        for (int generation = 1; generation <= 3; ++generation) {
+            DocumentSettings s = defaultSettings();
+            RecordingWindow window(s);
+            applySettingsFile(parseSettingsFile(written), s, window);
+            written = composeSettingsFile(s, window.bounds);
+            EXPECT_EQ(written.toHex(' ').toStdString(), file.toHex(' ').toStdString()) << "save " << generation;
+        }
+    }
+}
+
 TEST(SettingsFile, ReaderRunsTheWindowStepsInItsOrder)
 {
     DocumentSettings s = defaultSettings();

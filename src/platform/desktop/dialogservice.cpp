@@ -63,12 +63,14 @@ MessageAnswer QtDialogService::message(QWidget *owner, const QString &text, cons
     case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
     }
-    if (buttons == MessageButtons::YesNoCancel) {
+    if (buttons == MessageButtons::YesNoCancel || buttons == MessageButtons::YesNo) {
         QPushButton *yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         QPushButton *no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        QPushButton *cancel = buttons == MessageButtons::YesNoCancel
+                                  ? box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole)
+                                  : nullptr;
         box.setDefaultButton(yes);
-        box.setEscapeButton(cancel);
+        box.setEscapeButton(cancel ? cancel : no);
         box.exec();
         if (box.clickedButton() == yes)
             return MessageAnswer::Yes;

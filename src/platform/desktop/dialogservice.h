@@ -14,7 +14,7 @@ class QWidget;
 
 // Every modal message box and common dialog goes through this one interface, so that tests can
 // replace the real dialogs with scripted answers.
-enum class MessageButtons { Ok, YesNoCancel };
+enum class MessageButtons { Ok, YesNoCancel, YesNo };
 enum class MessageIcon { None, Information, Question, Warning, Error };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 

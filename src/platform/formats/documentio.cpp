@@ -40,6 +40,88 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
+namespace {
+
+using LineEnd = codec::TextEncoding::LineEnd;
+
+struct LineEndCount {
+    qsizetype crLf = 0, lf = 0, cr = 0;
+    template <typename Text> void add(const Text &text)
+    {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (text[i] == u'\n') {
+                ++lf;
+            } else if (text[i] == u'\r') {
+                if (i + 1 < n && text[i + 1] == u'\n') {
+                    ++crLf;
+                    ++i;
+                } else {
+                    ++cr;
+                }
+            }
+        }
+    }
+    LineEnd common() const
+    {
+        if (crLf >= lf && crLf >= cr)
+            return codec::TextEncoding::CrLf;
+        return lf >= cr ? codec::TextEncoding::Lf : codec::TextEncoding::Cr;
+    }
+};
+
+// Gives the paragraphs from block number first on the line ends of text, in order, where they
+// differ from common.
+void markLineEnds(QTextDocument &doc, int first, QStringView text, LineEnd common)
+{
+    QTextBlock block = doc.findBlockByNumber(first);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n && block.isValid(); ++i) {
+        LineEnd end;
+        if (text[i] == u'\n') {
+            end = codec::TextEncoding::Lf;
+        } else if (text[i] == u'\r') {
+            end = i + 1 < n && text[i + 1] == u'\n' ? codec::TextEncoding::CrLf : codec::TextEncoding::Cr;
+            i += end == codec::TextEncoding::CrLf;
+        } else if (text[i] == QChar::ParagraphSeparator || text[i] == u'\uFDD0' || text[i] == u'\uFDD1') {
+            end = common; // Qt ends a paragraph there too (frame markers)
+        } else {
+            continue;
+        }
+        if (end != common) {
+            QTextBlockFormat format;
+            format.setProperty(kLineEndProperty, static_cast<int>(end));
+            QTextCursor(block).mergeBlockFormat(format);
+        }
+        block = block.next();
+    }
+}
+
+// Text added at the end as no edit of the user's: nothing to undo. Qt's own insertion already
+// ends a paragraph at CR LF, CR and LF alike.
+void appendUnrecorded(QTextDocument &doc, const QString &text, LineEnd common)
+{
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    const int first = doc.blockCount() - 1;
+    QTextCursor cursor(&doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    markLineEnds(doc, first, text, common);
+    cursor.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
+}
+
+} // namespace
+
+codec::TextEncoding::LineEnd commonLineEnd(QStringView text)
+{
+    LineEndCount count;
+    count.add(text);
+    return count.common();
+}
+
 Format load(const QString &path, QTextDocument &doc, codec::TextEncoding *encoding, PendingText *rest)
 {
     if (rest)
@@ -50,9 +132,7 @@ Format load(const QString &path, QTextDocument &doc, codec::TextEncoding *encodi
             *encoding = codec::kNewTextEncoding;
         return Format::Rtf;
     }
-    const codec::TextEncoding found = codec::detectTextEncoding(bytes);
-    if (encoding)
-        *encoding = found;
+    codec::TextEncoding found = codec::detectTextEncoding(bytes);
     const qsizetype start = codec::textStart(found);
     qsizetype cut = bytes.size();
     // A screen needs a few dozen lines; decoding a whole large file and building a paragraph for
@@ -66,10 +146,34 @@ Format load(const QString &path, QTextDocument &doc, codec::TextEncoding *encodi
         if (lineFeed >= 0 && lineFeed + 1 < bytes.size())
             cut = lineFeed + 1;
     }
-    setPlainText(doc, codec::decodePart(QByteArrayView(bytes).sliced(start, cut - start), found.charset));
+    const QString text = codec::decodePart(QByteArrayView(bytes).sliced(start, cut - start), found.charset,
+                                           &found.forms);
+    if (byLines) {
+        // CR and LF are single bytes of their own in both: counted without decoding the rest.
+        LineEndCount count;
+        count.add(QByteArrayView(bytes));
+        found.lineEnd = count.common();
+    } else {
+        found.lineEnd = commonLineEnd(text);
+    }
+    setPlainText(doc, text, found.lineEnd);
     if (cut < bytes.size())
-        *rest = PendingText{std::move(bytes), cut, found.charset};
+        *rest = PendingText{std::move(bytes), cut, found.charset, found.lineEnd};
+    if (encoding)
+        *encoding = std::move(found);
     return Format::PlainText;
+}
+
+codec::TextEncoding loadAs(const QString &path, QTextDocument &doc, codec::TextEncoding::Charset charset)
+{
+    const QByteArray bytes = readAll(path);
+    if (charset == codec::TextEncoding::EucJpMs || charset == codec::TextEncoding::EucJp)
+        charset = codec::eucJpFor(bytes);
+    codec::TextEncoding used;
+    const QString text = codec::decodeTextAs(bytes, charset, &used);
+    used.lineEnd = commonLineEnd(text);
+    setPlainText(doc, text, used.lineEnd);
+    return used;
 }
 
 codec::TextEncoding save(const QString &path, const QTextDocument &doc, bool plainText, codec::TextEncoding encoding)
@@ -80,18 +184,23 @@ codec::TextEncoding save(const QString &path, const QTextDocument &doc, bool pla
         return encoding;
     }
     codec::TextEncoding used;
-    const QString text = plainTextFrom(doc, encoding.charset != codec::TextEncoding::Cp932);
+    const QString text = plainTextFrom(doc, encoding.charset != codec::TextEncoding::Cp932, encoding.lineEnd);
     writeFileAtomically(path, codec::encodeText(text, encoding, &used));
     return used;
 }
 
-QString plainTextFrom(const QTextDocument &doc, bool keepNoBreakSpaces)
+QString plainTextFrom(const QTextDocument &doc, bool keepNoBreakSpaces, codec::TextEncoding::LineEnd lineEnd)
 {
+    static const QLatin1String kEnds[] = {QLatin1String("\r\n"), QLatin1String("\n"), QLatin1String("\r")};
+    const QLatin1String common = kEnds[lineEnd];
     QString out;
     out.reserve(doc.characterCount() + doc.blockCount());
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        if (block != doc.begin())
-            out += QLatin1String("\r\n");
+        if (block != doc.begin()) {
+            const QVariant own = block.previous().blockFormat().property(kLineEndProperty);
+            const int end = own.isValid() ? own.toInt() : -1;
+            out += end >= 0 && end <= codec::TextEncoding::Cr ? kEnds[end] : common;
+        }
         const QString text = block.text();
         // Plain stretches are copied whole; only the few characters that change are looked at.
         const QChar *d = text.constData();
@@ -104,7 +213,7 @@ QString plainTextFrom(const QTextDocument &doc, bool keepNoBreakSpaces)
             out.append(d + copied, i - copied);
             copied = i + 1;
             if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                out += QLatin1String("\r\n");
+                out += common;
             else if (c == QChar::Nbsp)
                 out += QLatin1Char(' ');
             // embedded objects and frame markers are not text
@@ -114,34 +223,19 @@ QString plainTextFrom(const QTextDocument &doc, bool keepNoBreakSpaces)
     return out;
 }
 
-namespace {
-// Text added at the end as no edit of the user's: nothing to undo. Qt's own insertion already
-// ends a paragraph at CR LF, CR and LF alike.
-void appendUnrecorded(QTextDocument &doc, const QString &text)
-{
-    const bool undo = doc.isUndoRedoEnabled();
-    doc.setUndoRedoEnabled(false);
-    QTextCursor cursor(&doc);
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    cursor.insertText(text);
-    cursor.endEditBlock();
-    doc.setUndoRedoEnabled(undo);
-}
-} // namespace
-
-void setPlainText(QTextDocument &doc, const QString &text)
+void setPlainText(QTextDocument &doc, const QString &text, codec::TextEncoding::LineEnd lineEnd)
 {
     doc.clear();
-    appendUnrecorded(doc, text);
+    appendUnrecorded(doc, text, lineEnd);
 }
 
-void appendPlainText(QTextDocument &doc, const PendingText &rest)
+void appendPlainText(QTextDocument &doc, const PendingText &rest, codec::Cp932Forms *forms)
 {
     if (rest.isEmpty())
         return;
     const bool modified = doc.isModified();
-    appendUnrecorded(doc, codec::decodePart(QByteArrayView(rest.bytes).sliced(rest.from), rest.charset));
+    appendUnrecorded(doc, codec::decodePart(QByteArrayView(rest.bytes).sliced(rest.from), rest.charset, forms),
+                     rest.lineEnd);
     doc.setModified(modified);
 }
 

@@ -418,7 +418,7 @@ void RichEdit::setBackgroundColor(const QColor &color)
     setPalette(p);
 }
 
-void RichEdit::loadFromFile(const QString &path)
+bool RichEdit::loadFromFile(const QString &path)
 {
     // Read into a document no view is laying out yet, so that nothing is laid out after every
     // inserted run; the layout then does what is on the screen first and the rest in steps.
@@ -443,6 +443,55 @@ void RichEdit::loadFromFile(const QString &path)
     }
     // Typing goes on with the format at the start of the document, as after opening a file.
     moveCursor(QTextCursor::Start);
+    return format == documentio::Format::PlainText;
+}
+
+void RichEdit::loadFromFileAs(const QString &path, codec::TextEncoding::Charset charset)
+{
+    auto loaded = std::make_unique<QTextDocument>(this);
+    loaded->setDefaultFont(document()->defaultFont());
+    loaded->setDefaultTextOption(document()->defaultTextOption());
+    loaded->setPageSize(document()->pageSize());
+    loaded->setDocumentMargin(document()->documentMargin());
+    const codec::TextEncoding encoding = documentio::loadAs(path, *loaded, charset);
+    m_textEncoding = encoding;
+    m_pendingText = {};
+    adoptDocument(loaded.get());
+    setDocument(loaded.release());
+    moveCursor(QTextCursor::Start);
+}
+
+QString RichEdit::charactersNotHeld()
+{
+    completeLoad();
+    const bool unicode = m_textEncoding.charset != codec::TextEncoding::Cp932;
+    return codec::charactersNotHeld(documentio::plainTextFrom(*document(), unicode, m_textEncoding.lineEnd),
+                                    m_textEncoding);
+}
+
+bool RichEdit::hasFormatting() const
+{
+    const QTextDocument *doc = document();
+    const QFont base = doc->defaultFont();
+    const QColor text = palette().color(QPalette::Text);
+    if (!doc->rootFrame()->childFrames().isEmpty())
+        return true; // tables
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat() || f.fontWeight() > QFont::Normal || f.fontItalic() || f.fontUnderline()
+                || f.fontStrikeOut())
+                return true;
+            if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().color() != text)
+                return true;
+            const QStringList families = f.fontFamilies().toStringList();
+            if (!families.isEmpty() && families.first() != base.families().value(0, base.family()))
+                return true;
+            if (f.hasProperty(QTextFormat::FontPointSize) && qRound(f.fontPointSize()) != base.pointSize())
+                return true;
+        }
+    }
+    return false;
 }
 
 void RichEdit::saveToFile(const QString &path)
@@ -456,7 +505,7 @@ void RichEdit::completeLoad()
     if (m_pendingText.isEmpty())
         return;
     const documentio::PendingText rest = std::exchange(m_pendingText, {});
-    documentio::appendPlainText(*document(), rest);
+    documentio::appendPlainText(*document(), rest, &m_textEncoding.forms);
 }
 
 void RichEdit::paintEvent(QPaintEvent *event)
@@ -509,7 +558,17 @@ void RichEdit::keyPressEvent(QKeyEvent *event)
         QTextCursor cursor = textCursor();
         QTextCharFormat format = cursor.charFormat();
         format.clearProperty(QTextFormat::ObjectType);
-        cursor.insertBlock(cursor.blockFormat(), format);
+        const QTextBlockFormat own = cursor.blockFormat();
+        cursor.beginEditBlock();
+        cursor.insertBlock(own, format);
+        // The line end a text file's line was read with stays at the end of that line; the one
+        // just typed is new and takes the file's usual one.
+        if (own.hasProperty(documentio::kLineEndProperty)) {
+            QTextBlockFormat first = own;
+            first.clearProperty(documentio::kLineEndProperty);
+            QTextCursor(cursor.block().previous()).setBlockFormat(first);
+        }
+        cursor.endEditBlock();
         setTextCursor(cursor);
         ensureCursorVisible();
         event->accept();

@@ -84,8 +84,12 @@ public:
     // text where it is drawn. The input method is asked first, so it forgets the composition too.
     void commitComposition();
 
-    // Reads a file: Rich Text Format, or plain text when it is not. Raises AppError.
-    void loadFromFile(const QString &path);
+    // Reads a file: Rich Text Format, or plain text when it is not. Raises AppError. Returns
+    // whether the file was plain text.
+    bool loadFromFile(const QString &path);
+    // Reads a file as plain text in the charset the user chose, which it is saved in from then
+    // on. Raises AppError.
+    void loadFromFileAs(const QString &path, codec::TextEncoding::Charset charset);
     // Writes Rich Text Format, or plain text in plain-text mode. Raises AppError.
     void saveToFile(const QString &path);
     // A large text file is shown before all of it is in the document: its remaining lines are
@@ -98,6 +102,11 @@ public:
     // encoding keeps that one from then on.
     codec::TextEncoding textEncoding() const { return m_textEncoding; }
     void setTextEncoding(const codec::TextEncoding &encoding) { m_textEncoding = encoding; }
+    // The characters of the document, as plain text, that its text encoding cannot hold.
+    QString charactersNotHeld();
+    // Whether the document holds formatting plain text loses: a style, colour, face or size of
+    // its own on some text, a picture or a table.
+    bool hasFormatting() const;
 
     // The document is laid out in steps after a load or a change to much of it; true once every
     // paragraph is, and layoutSettled() is emitted then.

@@ -72,6 +72,17 @@ TEST(Codec, DecodeTextTellsTheEncodingItFound)
         // Longer, or with bytes no katakana has, it is UTF-8.
         {"five accents", "\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9 \xC3\xA9", u"été été é"_qs, {E::Utf8, false}},
         {"à", "\xC3\xA0 OK", u"à OK"_qs, {E::Utf8, false}},
+        // Accents inside Latin words are never katakana, however few.
+        {"résumé", "r\xC3\xA9sum\xC3\xA9", u"résumé"_qs, {E::Utf8, false}},
+        {"café", "Hello caf\xC3\xA9", u"Hello café"_qs, {E::Utf8, false}},
+        {"EUC-JP, not valid CP932", "\xC6\xFC\xCB\xDC\xB8\xEC\xA4\xCE\n", u"日本語の\n"_qs, {E::EucJpMs, false}},
+        {"EUC-JP hiragana, CP932 would be all katakana",
+         "\xA4\xA2\xA4\xA4\xA4\xA6\xA4\xA8\xA4\xAA",
+         u"あいうえお"_qs,
+         {E::EucJpMs, false}},
+        {"ISO-2022-JP", "\x1B$BF|K\\8l\x1B(B\r\n", u"日本語\r\n"_qs, {E::Iso2022Jp, false}},
+        {"UTF-16LE without a mark", QByteArray("h\0i\0\x68\x88\n\0", 8), u"hi表\n"_qs, {E::Utf16Le, false}},
+        {"UTF-16BE without a mark", QByteArray("\0h\0i\x88\x68", 6), u"hi表"_qs, {E::Utf16Be, false}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +111,10 @@ TEST(Codec, TextWrittenBackInItsEncodingKeepsEveryByte)
         {"UTF-16 with a lone surrogate and an odd byte", QByteArray("\xFF\xFE\x00\xD8\x41\x00\x42", 7)},
         {"UTF-16 ending in a private-use character", QByteArray("\xFF\xFE\x41\xF7", 4)},
         {"ﾃｽ OK", "\xC3\xBD OK"},
+        {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC\r\n\xA4\xA2"},
+        {"ISO-2022-JP", "\x1B$BF|K\\8l\x1B(B\n\x1B$BFs9TL\\\x1B(B\n"},
+        {"UTF-16LE without a mark", QByteArray("a\0\r\0\n\0\x68\x88", 8)},
+        {"characters with two codes, each in the file's own", "\xEE\xEF\xED\x40\xFA\x58 \xEE\xEF"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,13 +126,47 @@ TEST(Codec, TextWrittenBackInItsEncodingKeepsEveryByte)
     }
 }
 
-TEST(Codec, SecondFormsComeBackAsWindowsWritesThem)
+TEST(Codec, SecondFormsComeBackInTheFilesOwnCode)
 {
     // ⅰ and 纊 from the NEC-selected rows, ㈱ from the IBM rows: the same characters as FA40,
-    // FA5C and 878A, which is what Windows writes for them.
-    const QString text = codec::decodeText(QByteArray("\xEE\xEF\xED\x40\xFA\x58"));
+    // FA5C and 878A, which is what Windows writes for them, and what a new text takes.
+    codec::TextEncoding found;
+    const QString text = codec::decodeText(QByteArray("\xEE\xEF\xED\x40\xFA\x58"), &found);
     EXPECT_EQ(text, QStringLiteral("ⅰ纊㈱"));
+    EXPECT_EQ(codec::encodeText(text, found), QByteArray("\xEE\xEF\xED\x40\xFA\x58"));
+    EXPECT_EQ(codec::encodeText(text + text, found), QByteArray("\xEE\xEF\xED\x40\xFA\x58\xEE\xEF\xED\x40\xFA\x58"));
     EXPECT_EQ(codec::encodeText(text, codec::kNewTextEncoding), QByteArray("\xFA\x40\xFA\x5C\x87\x8A"));
+}
+
+TEST(Codec, TextNextToAnUndecodableByteDoesNotDriftFromSaveToSave)
+{
+    // EE is a lead byte that does not pair with the next EE; the 纊 after it (EE 77) written as
+    // Windows's FB 94 would pair with it (EE FB is ＇) and leave 94 alone on the next read.
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"NEC-selected character", "abc\xEE\xEE\x77", u"abc銕w"_qs},
+        {"what an earlier save made of it", "abc\xEE\xFB\x94", u"abc＇\uF794"_qs},
+        {"IBM character after the byte", "\x81\x20\xFA\x40", u"\uF781 ⅰ"_qs},
+        {"lead byte before a character whose Windows code would pair", "abc\x81\xEE\xF9", u"abc\uF781￢"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        codec::TextEncoding found;
+        const QString text = codec::decodeText(c.bytes, &found);
+        EXPECT_EQ(text, c.text);
+        const QByteArray first = codec::encodeText(text, found);
+        EXPECT_EQ(first.toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
+        codec::TextEncoding again;
+        EXPECT_EQ(codec::decodeText(first, &again), text);
+        EXPECT_EQ(codec::encodeText(text, again), first);
+        // Without the file's codes (a .qls line) the character still keeps apart where it can.
+        const QByteArray fresh = codec::encodeForWrite(text);
+        EXPECT_EQ(codec::fromCp932(fresh), text) << fresh.toHex(' ').toStdString();
+        EXPECT_EQ(codec::encodeForWrite(codec::fromCp932(fresh)), fresh);
+    }
 }
 
 TEST(Codec, PlaceholdersAreOneByteInCp932AndCharactersElsewhere)
@@ -127,17 +176,46 @@ TEST(Codec, PlaceholdersAreOneByteInCp932AndCharactersElsewhere)
     EXPECT_EQ(codec::cp932Length(text), 3);
     EXPECT_FALSE(codec::cp932CanHold(text)); // not a CP932 character: RTF writes it as \u
     EXPECT_EQ(codec::encodeText(text, codec::kNewTextEncoding), QByteArray("\x95\x5C\x80"));
-    // A character CP932 cannot hold moves the file to UTF-8, where the placeholder is a character.
+    // A character CP932 cannot hold moves the file to UTF-8, where the byte stays the same byte.
     codec::TextEncoding used;
     const QByteArray utf8 = codec::encodeText(text + QStringLiteral("😀"), codec::kNewTextEncoding, &used);
     EXPECT_EQ(used, codec::kFallbackEncoding);
-    EXPECT_EQ(codec::decodeText(utf8), text + QStringLiteral("😀"));
+    EXPECT_EQ(utf8, QByteArray("\xEF\xBB\xBF\xE8\xA1\xA8\x80\xF0\x9F\x98\x80"));
+    EXPECT_EQ(codec::decodeTextAs(utf8, codec::TextEncoding::Utf8), text + QStringLiteral("😀"));
     // In UTF-16 it is a character; the odd last byte of a UTF-16 file is kept apart instead.
     const QString inside = QStringLiteral("\uF780x");
     EXPECT_EQ(codec::encodeText(inside, {codec::TextEncoding::Utf16Le, true}), QByteArray("\xFF\xFE\x80\xF7x\0", 6));
     codec::TextEncoding odd;
     EXPECT_EQ(codec::decodeText(QByteArray("\xFF\xFEx\0y", 5), &odd), QStringLiteral("x"));
     EXPECT_EQ(odd.oddByte, 'y');
+}
+
+TEST(Codec, NamesTheCharactersAnEncodingCannotHold)
+{
+    EXPECT_EQ(codec::charactersNotHeld(u"表€ab€鷗😀"_qs, codec::kNewTextEncoding), u"€鷗😀"_qs);
+    EXPECT_EQ(codec::charactersNotHeld(u"表€"_qs, codec::kFallbackEncoding), QString());
+    codec::TextEncoding euc;
+    euc.charset = codec::TextEncoding::EucJpMs;
+    EXPECT_EQ(codec::charactersNotHeld(u"日本€"_qs, euc), u"€"_qs);
+}
+
+TEST(Codec, ReadsInTheEncodingTheUserChose)
+{
+    using E = codec::TextEncoding;
+    // Hiragana in EUC-JP that also read as CP932 katakana: the user says EUC-JP.
+    const QByteArray euc("\xA4\xA2\xA4\xA4");
+    EXPECT_EQ(codec::decodeText(euc), u"､｢､､"_qs);
+    E used;
+    EXPECT_EQ(codec::eucJpFor(euc), E::EucJpMs);
+    EXPECT_EQ(codec::decodeTextAs(euc, E::EucJpMs, &used), u"あい"_qs);
+    EXPECT_EQ(codec::encodeText(u"あい"_qs, used), euc);
+    // Bytes the chosen encoding cannot read are kept.
+    const QByteArray broken("a\xFF\xE8\xA1\xA8");
+    EXPECT_EQ(codec::decodeTextAs(broken, E::Utf8, &used), u"a\uF7FF表"_qs);
+    EXPECT_TRUE(used.keptBytes);
+    EXPECT_EQ(codec::encodeText(u"a\uF7FF表"_qs, used), broken);
+    EXPECT_EQ(codec::decodeTextAs(QByteArray("a\0b\0", 4), E::Utf16Le, &used), u"ab"_qs);
+    EXPECT_FALSE(used.byteOrderMark);
 }
 
 TEST(Codec, TruncateNeverSplitsACharacter)

@@ -224,6 +224,13 @@ TEST_F(DocumentIoTest, PlainTextIsSavedBackByteForByteInItsEncoding)
         {"UTF-16LE", QByteArray("\xFF\xFE\x68\x88\r\0\n\0b\0", 10)},
         {"UTF-16BE with an odd last byte", QByteArray("\xFE\xFF\x88\x68\0\r\0\nb", 9)},
         {"half-width katakana that pair up as UTF-8", "\xC3\xBD OK"},
+        {"LF", "one\ntwo\n"},
+        {"CR", "one\rtwo\r\rthree"},
+        {"mixed line ends", "a\r\nb\nc\rd\n\r\n"},
+        {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC\n\xA4\xA2\n"},
+        {"ISO-2022-JP", "\x1B$BF|K\\8l\x1B(B\n"},
+        {"UTF-16LE without a mark", QByteArray("a\0\n\0\x68\x88\r\0\n\0", 10)},
+        {"characters with two codes", "\xEE\xEF\xED\x40\xFA\x58\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,8 +252,8 @@ TEST_F(DocumentIoTest, ACharacterItsEncodingCannotHoldMovesTheFileToUtf8)
     EXPECT_EQ(encoding, codec::kNewTextEncoding);
     QTextCursor(&doc).insertText(QStringLiteral("😀"));
     EXPECT_EQ(documentio::save(path("doc.txt"), doc, true, encoding), codec::kFallbackEncoding);
-    // The undecodable byte stays in the text as its placeholder character, so nothing is lost.
-    EXPECT_EQ(readFileBytes(path("doc.txt")), QByteArray("\xEF\xBB\xBF") + QStringLiteral("😀表\uF780").toUtf8());
+    // The undecodable byte stays the same byte, so nothing is lost.
+    EXPECT_EQ(readFileBytes(path("doc.txt")), QByteArray("\xEF\xBB\xBF\xF0\x9F\x98\x80\xE8\xA1\xA8\x80"));
     // A document read from RTF is a new text file when saved as text.
     writeFileBytes(path("doc.rtf"), "{\\rtf1\\ansi\\ansicpg932 \\'95\\'5c}");
     documentio::load(path("doc.rtf"), doc, &encoding);
@@ -334,6 +341,25 @@ TEST(DocumentIoPlainText, WritesLinesWithCrLf)
 
     QTextDocument empty;
     EXPECT_EQ(documentio::plainTextFrom(empty), QString());
+}
+
+TEST(DocumentIoPlainText, EachLineKeepsItsLineEndAndNewOnesTakeTheCommonOne)
+{
+    QTextDocument doc;
+    const QString text = QStringLiteral("a\r\nb\nc\rd\ne");
+    const auto common = documentio::commonLineEnd(text);
+    EXPECT_EQ(common, codec::TextEncoding::Lf);
+    documentio::setPlainText(doc, text, common);
+    EXPECT_EQ(blockTexts(doc), (QStringList{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(documentio::plainTextFrom(doc, false, common), text);
+    // A line added at the end, and one made by a line break inside a line, end in LF.
+    QTextCursor cursor(&doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("f\u2028g"));
+    EXPECT_EQ(documentio::plainTextFrom(doc, false, common), text + QStringLiteral("\nf\ng"));
+    EXPECT_EQ(documentio::commonLineEnd(u"x\r\ny\nz\r\n"), codec::TextEncoding::CrLf);
+    EXPECT_EQ(documentio::commonLineEnd(u"x"), codec::TextEncoding::CrLf);
 }
 
 TEST(DocumentIoPlainText, SetPlainTextCannotBeUndone)
