@@ -1,3 +1,4 @@
+#include "app/commandoptions.h"
 #include "app/tquillora.h"
 #include "platform/base/clock.h"
 #include "platform/desktop/appwindow.h"
@@ -30,6 +31,8 @@ QString documentArgument(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    if (const std::optional<int> done = commandoptions::answerInformationOption(argc, argv, stdout))
+        return *done;
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "quillora: no display found (DISPLAY is not set).\n"

@@ -46,6 +46,9 @@ void TQuillora::LoadDocument(const QString &arg)
     DefFileName = path;
     AddRecentFile(path);
     ReadSettingsFile();
+    // The caret is at the start of the new document without having moved: the toolbar would go
+    // on showing the startup face and size until it does.
+    Memo1SelectionChange();
 }
 
 void TQuillora::New1Click()
@@ -69,6 +72,18 @@ void TQuillora::Open1Click()
     AskSaveChanges();
     DefFileName = u'"' + DefFileName + u'"';
     StartInstance(m_services.executablePath + u' ' + DefFileName);
+}
+
+void TQuillora::FilesDropped(const QStringList &paths)
+{
+    TimerPause pause(*this);
+    for (const QString &path : paths) {
+        DefFileName = path;
+        AddRecentFile(path);
+        AskSaveChanges();
+        DefFileName = u'"' + path + u'"';
+        StartInstance(m_services.executablePath + u' ' + DefFileName);
+    }
 }
 
 void TQuillora::Save1Click()
