@@ -177,24 +177,26 @@ void OuterFrame::settle(bool justMapped)
 {
     if (!m_window || !m_mapped)
         return;
-    const QMargins before = m_extents;
-    m_extents = readExtents();
+    bool published = false;
+    m_extents = readExtents(&published);
     if (m_pending) {
         const QRect outer = *m_pending;
         m_pending.reset();
         place(outer, m_extents);
-        m_placed = Placed{outer, outer.marginsRemoved(m_extents)};
-    } else if (m_placed && m_extents != before && m_window->geometry() == m_placed->client) {
+        if (!published)
+            m_placedBeforeFrame = Placed{outer, outer.marginsRemoved(m_extents)};
+    } else if (m_placedBeforeFrame && published) {
         // A window manager that publishes the frame only after mapping (fluxbox): the bounds
-        // were applied with the frame not yet known, and the window has not moved since.
-        place(m_placed->outer, m_extents);
-        m_placed->client = m_placed->outer.marginsRemoved(m_extents);
+        // were applied with the frame not yet known; again now, unless the window has moved.
+        if (m_window->geometry() == m_placedBeforeFrame->client)
+            place(m_placedBeforeFrame->outer, m_extents);
+        m_placedBeforeFrame.reset();
     }
     if (justMapped)
         emit mapped();
 }
 
-QMargins OuterFrame::readExtents() const
+QMargins OuterFrame::readExtents(bool *published) const
 {
 #ifdef QUILLORA_HAVE_XCB
     xcb_connection_t *connection = x11::connection();
@@ -213,6 +215,8 @@ QMargins OuterFrame::readExtents() const
             found = true;
         }
         std::free(reply);
+        if (published)
+            *published = found;
         if (found)
             return margins;
     }

@@ -65,16 +65,17 @@ protected:
 private:
     void settle(bool justMapped);
     void place(const QRect &outer, const QMargins &frame);
-    QMargins readExtents() const;
+    // published: whether the window manager has set _NET_FRAME_EXTENTS (else Qt's guess).
+    QMargins readExtents(bool *published = nullptr) const;
 
     QPointer<QWidget> m_window;
     std::optional<QRect> m_pending;
     QMargins m_extents;
-    // The bounds last applied and the client rectangle they gave.
+    // Bounds applied before the window manager published the frame, and the client they gave.
     struct Placed {
         QRect outer, client;
     };
-    std::optional<Placed> m_placed;
+    std::optional<Placed> m_placedBeforeFrame;
     bool m_x11 = false;
     bool m_wayland = false;
     QPoint m_waylandPlace; // the place last asked for: a Wayland client learns none
