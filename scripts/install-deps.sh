@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev libxcb1-dev libfontconfig-dev locales
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n qt6-wayland
   fonts-ipafont xvfb xauth xdotool x11-utils x11-apps xclip openbox dbus-daemon weston
@@ -13,7 +13,8 @@ packages=(
 )
 # Installed without what they merely recommend: the RTF tests need only LibreOffice's
 # "soffice --convert-to", not the Python bridge, AppArmor and the rest it would bring.
-lean_packages=(libreoffice-writer-nogui)
+# fluxbox is the second window manager of the desktop tests.
+lean_packages=(libreoffice-writer-nogui fluxbox)
 missing=()
 missing_lean=()
 for p in "${packages[@]}"; do

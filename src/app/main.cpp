@@ -1,4 +1,5 @@
 #include "app/sessionend.h"
+#include "app/commandoptions.h"
 #include "app/tquillora.h"
 #include "platform/base/clock.h"
 #include "platform/base/filenames.h"
@@ -41,6 +42,8 @@ QString documentArgument(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (const std::optional<int> done = commandoptions::answerInformationOption(argc, argv, stdout))
+        return *done;
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "quillora: no display found (DISPLAY is not set).\n"

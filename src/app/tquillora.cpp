@@ -11,6 +11,7 @@
 #include "platform/desktop/appwindow.h"
 #include "platform/desktop/dialogservice.h"
 #include "platform/desktop/helpviewer.h"
+#include "platform/desktop/keywatch.h"
 #include "platform/desktop/windowframe.h"
 #include "platform/storage/registry.h"
 #include "platform/text/richedit.h"
@@ -224,6 +225,12 @@ void TQuillora::connectHandlers()
     connect(Memo1, &RichEdit::keyDown, this, [this] { runHandler([this] { Memo1KeyDown(); }); });
     // Keys taken by an input method reach the editor as its events instead of key presses.
     connect(Memo1, &RichEdit::inputMethodKey, this, [this] { runHandler([this] { Memo1KeyDown(); }); });
+    // Keys an input method keeps to itself are activity too; X11 shows them to us first.
+    connect(
+        new KeyPressWatch(this), &KeyPressWatch::keyPressed, this, [this] { runHandler([this] { Memo1KeyDown(); }); },
+        Qt::QueuedConnection);
+    connect(Memo1, &RichEdit::filesDropped, this,
+            [this](const QStringList &paths) { runHandler([this, paths] { FilesDropped(paths); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
 }
 
@@ -305,6 +312,8 @@ void TQuillora::changeEvent(QEvent *event)
 
 void TQuillora::closeEvent(QCloseEvent *event)
 {
+    // A composition still open is text the user typed: the save question must see it.
+    Memo1->commitComposition();
     bool accept = false;
     runHandler([&] { accept = FormCloseQuery(); });
     if (accept) {
@@ -454,9 +463,20 @@ void TQuillora::waku2Click()
     // The outer place and size stay: with the frame gone the client takes its place, and back.
     const QRect outer = m_frame->bounds();
     const bool wasVisible = isVisible();
-    setWindowFlag(Qt::FramelessWindowHint, c);
-    m_frame->setBounds(outer);
-    if (wasVisible) {
+    const bool inPlace = wasVisible && m_frame->decorationsChangeInPlace();
+    if (inPlace) {
+        // The window manager takes the new decorations on the mapped window: no unmap and map
+        // again, so no race with it over the frame, and the keyboard stays.
+        const Qt::WindowFlags flags = c ? windowFlags() | Qt::FramelessWindowHint
+                                        : windowFlags() & ~Qt::FramelessWindowHint;
+        overrideWindowFlags(flags);
+        windowHandle()->setFlags(flags);
+        m_frame->setBoundsAfterFrameChange(outer);
+    } else {
+        setWindowFlag(Qt::FramelessWindowHint, c);
+        m_frame->setBounds(outer);
+    }
+    if (wasVisible && !inPlace) {
         show();
         // Shown anew, the window must take the keyboard again, with or without a window manager.
         m_frame->activate();

@@ -160,6 +160,8 @@ public:
     void LoadDocument(const QString &arg);
     void New1Click();
     void Open1Click();
+    // Files dropped from a file manager open as Open opens a file: each in a new instance.
+    void FilesDropped(const QStringList &paths);
     void Save1Click();
     void SaveAs1Click();
     bool FormCloseQuery();

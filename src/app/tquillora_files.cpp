@@ -79,6 +79,9 @@ void TQuillora::LoadDocument(const QString &arg)
         registryFailure = error;
     }
     ReadSettingsFile();
+    // The caret is at the start of the new document without having moved: the toolbar would go
+    // on showing the startup face and size until it does.
+    Memo1SelectionChange();
     if (registryFailure)
         throw *registryFailure;
 }
@@ -105,6 +108,18 @@ void TQuillora::Open1Click()
     AskSaveChanges();
     DefFileName = u'"' + DefFileName + u'"';
     StartInstance(choice->path);
+}
+
+void TQuillora::FilesDropped(const QStringList &paths)
+{
+    TimerPause pause(*this);
+    for (const QString &path : paths) {
+        DefFileName = path;
+        AddRecentFile(path);
+        AskSaveChanges();
+        DefFileName = u'"' + path + u'"';
+        StartInstance(path);
+    }
 }
 
 void TQuillora::Save1Click()

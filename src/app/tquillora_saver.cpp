@@ -2,12 +2,15 @@
 #include "app/tquillora.h"
 
 #include "platform/graphics/picture.h"
+#include "platform/text/richedit.h"
 #include "platform/widgets/picturebox.h"
 #include "saver/randomgenerator.h"
 #include "saver/saverpanel.h"
 #include "saver/saverrules.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QInputMethod>
 
 void TQuillora::connectSaver()
 {
@@ -51,6 +54,10 @@ void TQuillora::Timer1Timer()
     if (ShadowMemo->isHidden()) {
         ShadowMemo->raise();
         ShadowMemo->show();
+        // The input method's candidate and suggestion windows float above every window: they go
+        // with the composition they belong to, which stays in the document.
+        Memo1->commitComposition();
+        QGuiApplication::inputMethod()->hide();
     }
     // Each test reads Phase afresh: a finished text hands over to the next one in the same tick.
     if (rules.clockDue())

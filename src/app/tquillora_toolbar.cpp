@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -39,18 +40,23 @@ private:
 };
 
 // A button glyph is drawn without the colour of its lower-left pixel, so that the button's face,
-// raised or down, shows around the motif.
-QIcon glyphIcon(const QString &path)
+// raised or down, shows around the motif. The glyphs are drawn in black for the grey faces of
+// Windows; on the dark face of a dark theme their black is drawn in the theme's button text.
+QIcon glyphIcon(const QString &path, const QPalette &palette)
 {
     QImage image(path);
     if (image.isNull())
         return {};
     image = image.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = image.pixel(0, image.height() - 1);
+    const bool darkFace = qGray(palette.color(QPalette::Button).rgb()) < 128;
+    const QRgb ink = palette.color(QPalette::ButtonText).rgb() | 0xFF000000u;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (image.pixel(x, y) == key)
                 image.setPixel(x, y, qRgba(0, 0, 0, 0));
+            else if (darkFace && qGray(image.pixel(x, y)) < 64)
+                image.setPixel(x, y, ink);
         }
     }
     return QIcon(QPixmap::fromImage(image));
@@ -76,7 +82,7 @@ void TQuillora::connectToolbar()
         {MColorButtonClick, ":/glyphs/color.bmp", &TQuillora::MColorButtonClickClick},
     };
     for (const auto &b : buttons) {
-        b.button->setIcon(glyphIcon(QString::fromLatin1(b.glyph)));
+        b.button->setIcon(glyphIcon(QString::fromLatin1(b.glyph), b.button->palette()));
         // Like speed buttons, they never take the focus from the editor.
         b.button->setFocusPolicy(Qt::NoFocus);
         connect(b.button, &QToolButton::clicked, this,
@@ -212,16 +218,14 @@ void TQuillora::K7Click()
     const std::optional<FontChoice> chosen = dialogs().chooseFont(this, initial);
     if (!chosen)
         return;
-    // Character set and pitch are not offered by the dialog; they are written back as they were.
-    if (chosen->color.isValid())
-        a.color = chosen->color;
-    a.name = chosen->family;
-    a.style = (chosen->bold ? TextAttributes::Bold : 0) | (chosen->italic ? TextAttributes::Italic : 0)
-              | (chosen->underline ? TextAttributes::Underline : 0)
-              | (chosen->strikeOut ? TextAttributes::StrikeOut : 0);
-    if (chosen->pointSize > 0)
-        a.size = chosen->pointSize;
-    Memo1->setSelAttributes(a);
+    // The dialog shows the format of the selection's first character. Only what it offers and the
+    // user changed is written, so that a word in another colour or style within the selection
+    // keeps it; face and size are what the dialog shows and are always written.
+    const int style = (chosen->bold ? TextAttributes::Bold : 0) | (chosen->italic ? TextAttributes::Italic : 0)
+                      | (chosen->underline ? TextAttributes::Underline : 0)
+                      | (chosen->strikeOut ? TextAttributes::StrikeOut : 0);
+    const QColor changedColor = chosen->color != initial.color ? chosen->color : QColor();
+    Memo1->setSelFont(chosen->family, chosen->pointSize, style, style ^ a.style, changedColor);
 }
 
 void TQuillora::Undo1Click()

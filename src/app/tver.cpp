@@ -4,6 +4,8 @@
 #include "platform/widgets/uifont.h"
 #include "ui_tver.h"
 
+#include <algorithm>
+
 TVer::TVer(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TVer>())
 {
     ui->setupUi(this);
@@ -35,9 +37,14 @@ void TVer::FormShow()
 void TVer::placeBox()
 {
     // 280 pixels of client width; the outer height is the button's bottom plus 28, caption and
-    // border included. Centred on the screen.
+    // border included. Centred on the screen. The 28 were a Windows 95 dialog's caption and
+    // borders (24) and 4 pixels of the box below the button: under a taller title bar the box
+    // keeps those 4 pixels, measured from the frame the window manager gives.
+    constexpr int kWindows95Frame = 18 + 3 + 3;
     const QMargins frame = m_frame->frame();
-    QRect outer(0, 0, 280 + frame.left() + frame.right(), ui->OkButton->geometry().bottom() + 1 + 28);
+    const int okBottom = ui->OkButton->geometry().bottom() + 1;
+    const int height = std::max(okBottom + 28, okBottom + 28 - kWindows95Frame + frame.top() + frame.bottom());
+    QRect outer(0, 0, 280 + frame.left() + frame.right(), height);
     outer.moveCenter(windowframe::availableArea().center());
     m_frame->setBounds(outer);
 }

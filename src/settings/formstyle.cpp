@@ -4,9 +4,13 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <cstdlib>
 
 namespace formstyle {
 
@@ -40,8 +44,48 @@ void useFrameLineGroupCaptions(QWidget *form)
         box->setStyle(style);
 }
 
+namespace {
+// Draws a caption whose colour is close to the button's face with an outline in black or white,
+// whichever differs more from it: a caption in white on a light face, or in black on the dark
+// face of a dark theme, stays readable.
+class OutlinedCaptionStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &pal, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole) const override
+    {
+        const QColor ink = pal.color(textRole == QPalette::NoRole ? QPalette::ButtonText : textRole);
+        if (enabled && !text.isEmpty() && needsOutline(ink, pal.color(QPalette::Button))) {
+            const QColor outline = qGray(ink.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+            painter->save();
+            painter->setPen(outline);
+            for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+                painter->drawText(rect.translated(offset), flags, text);
+            painter->restore();
+        }
+        QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
+    }
+
+    static bool needsOutline(const QColor &ink, const QColor &face)
+    {
+        return std::abs(qGray(ink.rgb()) - qGray(face.rgb())) < 96;
+    }
+};
+} // namespace
+
+bool captionIsOutlined(const QPushButton *button)
+{
+    return OutlinedCaptionStyle::needsOutline(buttonTextColor(button), button->palette().color(QPalette::Button));
+}
+
 void setButtonTextColor(QPushButton *button, const QColor &color)
 {
+    if (!dynamic_cast<OutlinedCaptionStyle *>(button->style())) {
+        auto *style = new OutlinedCaptionStyle(QStyleFactory::create(button->style()->name()));
+        style->setParent(button);
+        button->setStyle(style);
+    }
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, color);
     button->setPalette(palette);

@@ -18,6 +18,8 @@ void fitLabel(QLabel *label);
 void useFrameLineGroupCaptions(QWidget *form);
 // A colour button shows its colour in its caption.
 void setButtonTextColor(QPushButton *button, const QColor &color);
+// A caption too close to the button's face in lightness is drawn with an outline.
 QColor buttonTextColor(const QPushButton *button);
+bool captionIsOutlined(const QPushButton *button);
 
 } // namespace formstyle

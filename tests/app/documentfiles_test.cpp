@@ -9,17 +9,22 @@
 #include "settings/settingsfile.h"
 #include "support/argvecho.h"
 #include "support/injectedfaults.h"
+#include "support/inputmethod.h"
 #include "support/readonlyfolder.h"
 #include "support/testdata.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -386,6 +391,20 @@ TEST_F(Documents, ClosingANamedDocumentWritesItsSettingsEvenWhenCancelled)
     EXPECT_TRUE(m_dialogs.errors().isEmpty());
 }
 
+TEST_F(Documents, ClosingWithACompositionOpenCommitsItBeforeTheSaveQuestion)
+{
+    TQuillora &w = createWindow();
+    w.show();
+    w.Memo1->setFocus();
+    inputmethod::compose(w.Memo1, QStringLiteral("にほんご"));
+    ASSERT_TRUE(w.Memo1->composing());
+    m_dialogs.answerMessage(MessageAnswer::Cancel);
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(m_dialogs.requestsOf(Kind::Message).size(), 1u) << "the composed text is a change";
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("にほんご"));
+    EXPECT_FALSE(w.Memo1->composing());
+}
+
 TEST_F(Documents, AnswerNoResetsTheSelectionsStyleAndColour)
 {
     TQuillora &w = createWindow();
@@ -451,6 +470,30 @@ TEST_F(OpenCommand, OpenStartsAnInstanceWithTheQuotedPathAndOffersItInSaveAs)
     m_dialogs.answerSaveFile(std::nullopt);
     w.SaveAs1Click();
     EXPECT_EQ(m_dialogs.requestsOf(Kind::SaveFile).front().file.fileName, u'"' + chosen + u'"');
+}
+
+TEST_F(OpenCommand, AFileDroppedFromAFileManagerOpensInANewInstance)
+{
+    TQuillora &w = createWindow();
+    w.show();
+    const QString dropped = tempPath(QStringLiteral("Drop Box/落とした.rtf"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    data.setText(QUrl::fromLocalFile(dropped).toString()); // file managers offer the URL as text too
+    QWidget *target = w.Memo1->viewport();
+    const QPointF middle = QRectF(target->rect()).center();
+    QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(middle, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(w.Memo1->toPlainText(), QString()) << "no file:// text typed";
+    EXPECT_FALSE(w.Memo1->modified());
+    ASSERT_EQ(m_started.size(), 1);
+    EXPECT_EQ(histry(registryPath(), 1), dropped);
+    const QStringList report = waitForArgvReport(m_out);
+    ASSERT_EQ(report.size(), 4);
+    EXPECT_EQ(report.at(3), dropped);
 }
 
 TEST_F(OpenCommand, NewStartsAnEmptyInstanceAndAsksNothing)

@@ -520,6 +520,19 @@ TEST_F(Saver, EachKindOfInputMethodKeyIsActivityAndNothingElseIs)
     }
 }
 
+TEST_F(Saver, TheSaverTakesAnOpenCompositionsWindowsAwayAndKeepsItsText)
+{
+    TQuillora &w = start();
+    w.Settings.SaverOnOff = true;
+    w.Memo1->setFocus();
+    inputmethod::compose(w.Memo1, QStringLiteral("かんじ"));
+    ASSERT_EQ(tickUntilShown(w, 100), 61);
+    // Committed: the input method closes its candidate windows, and the text stays.
+    EXPECT_FALSE(w.Memo1->composing());
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("かんじ"));
+    EXPECT_TRUE(w.ShadowMemo->isVisible()) << "the program's own commit is no key of the user's";
+}
+
 TEST_F(Saver, AKeyThroughTheInputMethodEndsTheSaverAndTheCompositionGoesOn)
 {
     TQuillora &w = start();

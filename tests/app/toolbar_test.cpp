@@ -187,6 +187,20 @@ TEST_F(Toolbar, TheFontListHoldsEveryReportedFaceSortedAndNoneSelected)
     EXPECT_FALSE(w.Memo1->modified());
 }
 
+TEST_F(Toolbar, AnOpenedDocumentShowsTheFormatAtTheCaret)
+{
+    const QString path = tempPath(QStringLiteral("big.rtf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 "
+               "\\'96\\'be\\'92\\'a9;}}\\f0\\fs96 abc\\par}");
+    file.close();
+    TQuillora &w = createWindow({path});
+    EXPECT_EQ(w.FontName->currentText(), QStringLiteral("ＭＳ 明朝"));
+    EXPECT_EQ(w.FontSize->text(), QStringLiteral("48"));
+    EXPECT_FALSE(w.Memo1->modified());
+}
+
 TEST_F(Toolbar, CaretMovesShowTheFormatThereWithoutChangingTheDocument)
 {
     TQuillora &w = open();
@@ -405,6 +419,33 @@ TEST_F(Toolbar, TheFontDialogStartsFromTheSelectionAndWritesItBack)
     w.action(QStringLiteral("K7"))->trigger();
     EXPECT_EQ(charAt(0).color, QColor(255, 0, 0));
     EXPECT_EQ(charAt(0).size, 8);
+}
+
+TEST_F(Toolbar, TheFontDialogChangesOnlyWhatItOffersAndTheUserChanged)
+{
+    TQuillora &w = open();
+    QTest::keyClicks(w.Memo1, QStringLiteral("abcd"));
+    selectWithKeys(1, 2);
+    w.Memo1->setSelColor(QColor(255, 0, 0));
+    w.Memo1->setSelStyle(Bold);
+    selectWithKeys(0, 4);
+    const TextAttributes first = charAt(0);
+
+    // Qt's dialog offers no colour: it answers with the colour it was given. The user picks
+    // another face and size and turns italic on.
+    m_dialogs.answerFont(FontChoice{QStringLiteral("ＭＳ 明朝"), 20, false, true, false, false, first.color});
+    w.action(QStringLiteral("K7"))->trigger();
+    for (int position = 0; position < 4; ++position) {
+        EXPECT_EQ(charAt(position).name, QStringLiteral("ＭＳ 明朝")) << position;
+        EXPECT_EQ(charAt(position).size, 20) << position;
+        EXPECT_TRUE(charAt(position).style & Italic) << position;
+    }
+    EXPECT_EQ(charAt(1).color, QColor(255, 0, 0)) << "the red word keeps its colour";
+    EXPECT_EQ(charAt(1).style, Bold | Italic) << "bold was left as it was";
+    EXPECT_EQ(charAt(0).color, first.color);
+    EXPECT_EQ(charAt(0).style, Italic);
+    w.action(QStringLiteral("Undo1"))->trigger();
+    EXPECT_EQ(charAt(0), first) << "one undo step";
 }
 
 TEST_F(Toolbar, TheColourDialogStartsOnTheLastColourChosen)

@@ -303,11 +303,14 @@ TEST_F(EditorOnDesktop, AboutBoxIsADialogFrameCentredOnTheScreen)
     keys({QStringLiteral("Up"), QStringLiteral("Return")});
     const unsigned long box = editorWindow(QStringLiteral("バージョン情報"));
     ASSERT_NE(box, 0ul);
-    // 280 pixels of client width, 165 outer height, centred on the 1024 x 768 screen.
+    // 280 pixels of client width, 165 outer height, centred on the 1024 x 768 screen; under a
+    // title bar taller than Windows 95's, the 4 pixels of the box below the OK button (bottom
+    // 137) stay.
     DesktopSession::Geometry g;
     auto placed = [&] {
         g = session().geometry(box);
-        return g.width == 280 && g.outerHeight() == 165 && g.top > 0 && std::abs(outerOf(g).center().x() - 512) <= 1
+        return g.width == 280 && g.outerHeight() == std::max(165, 137 + 4 + g.top + g.bottom) && g.height >= 141
+               && g.top > 0 && std::abs(outerOf(g).center().x() - 512) <= 1
                && std::abs(outerOf(g).center().y() - 384) <= 1;
     };
     DesktopSession::waitFor(placed, kLong);

@@ -135,20 +135,25 @@ bool DesktopSession::startDisplay(const Options &options)
 
 bool DesktopSession::startWindowManager()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-        m_why = QStringLiteral("openbox is not installed");
+    // QUILLORA_TEST_WM names another window manager to run the same tests under (fluxbox frames
+    // windows otherwise: it publishes the frame only after mapping them).
+    const QString manager = qEnvironmentVariable("QUILLORA_TEST_WM", QStringLiteral("openbox"));
+    const QStringList arguments = manager == QLatin1String("openbox") ? QStringList{QStringLiteral("--sm-disable")}
+                                                                      : QStringList{};
+    if (QStandardPaths::findExecutable(manager).isEmpty()) {
+        m_why = manager + QStringLiteral(" is not installed");
         return false;
     }
     // The window manager is ready once it names itself on the root window. On a loaded machine
     // openbox has been seen to end before it took the display; it is then started again.
-    QProcess *openbox = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QProcess *process = start(manager, arguments);
     QString ended;
     int starts = 1;
     const bool ready = waitFor(
         [&] {
-            if (openbox->state() == QProcess::NotRunning && starts < 3) {
-                ended += QString::fromUtf8(openbox->readAllStandardError());
-                openbox = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            if (process->state() == QProcess::NotRunning && starts < 3) {
+                ended += QString::fromUtf8(process->readAllStandardError());
+                process = start(manager, arguments);
                 ++starts;
             }
             return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
@@ -156,9 +161,10 @@ bool DesktopSession::startWindowManager()
         },
         kStartTimeoutMs);
     if (!ready)
-        m_why = QStringLiteral("openbox did not take over the display (started %1 times): %2")
+        m_why = QStringLiteral("%1 did not take over the display (started %2 times): %3")
+                    .arg(manager)
                     .arg(starts)
-                    .arg(ended + QString::fromUtf8(openbox->readAllStandardError()));
+                    .arg(ended + QString::fromUtf8(process->readAllStandardError()));
     return ready;
 }
 

@@ -2,16 +2,23 @@
 
 #include "platform/base/textutil.h"
 #include "platform/desktop/appwindow.h"
+#include "platform/desktop/fonts.h"
 #include "platform/graphics/picture.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -19,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 QStringList qtNameFilters(const QString &windowsFilter)
@@ -137,8 +145,9 @@ public:
             if (!chosen.exists()) {
                 const QString text = QStringLiteral("%1\nこのファイルは存在しません。\nファイルを作成しますか?")
                                          .arg(QDir::toNativeSeparators(chosen.absoluteFilePath()));
+                // Enter creates it: the user has just typed the name to save under.
                 if (QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                          QMessageBox::No)
+                                          QMessageBox::Yes)
                     != QMessageBox::Yes)
                     return;
             }
@@ -150,10 +159,69 @@ private:
     bool m_promptCreate;
 };
 
+// The detail columns of Qt's file dialog follow the system locale (sizes "1.2 KiB", dates
+// "12/18/26 3:37 AM", types "RTF document" under C.UTF-8): here they are Japanese in every
+// locale, as the dialog's other texts are.
+class JapaneseFileColumns final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char16_t *const names[] = {u"名前", u"サイズ", u"種類", u"更新日時"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+            return QString::fromUtf16(names[section]);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        return detail(info, index.column());
+    }
+
+    static QString detail(const QFileInfo &info, int column)
+    {
+        static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        switch (column) {
+        case 1: // as Explorer: whole kilobytes, rounded up
+            return info.isDir() ? QString() : japanese.toString((info.size() + 1023) / 1024) + QStringLiteral(" KB");
+        case 2: {
+            if (info.isDir())
+                return QStringLiteral("ファイル フォルダー");
+            const QString suffix = info.suffix().toUpper();
+            return suffix.isEmpty() ? QStringLiteral("ファイル") : suffix + QStringLiteral(" ファイル");
+        }
+        default: return japanese.toString(info.lastModified(), QStringLiteral("yyyy/MM/dd HH:mm"));
+        }
+    }
+};
+
+// Japanese detail columns, each as wide as its widest text.
+void useJapaneseFileColumns(QFileDialog &dialog)
+{
+    dialog.setProxyModel(new JapaneseFileColumns(&dialog));
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    const QFontMetrics metrics(details->font());
+    const QString widest[] = {QString(), QStringLiteral("999,999 KB"), QStringLiteral("ファイル フォルダー"),
+                              QStringLiteral("0000/00/00 00:00")};
+    const int padding = 2 * metrics.horizontalAdvance(u'M');
+    for (int column = 1; column < 4; ++column)
+        details->header()->resizeSection(column, metrics.horizontalAdvance(widest[column]) + padding);
+    details->header()->resizeSection(0,
+                                     std::max(details->header()->sectionSize(0), 16 * metrics.horizontalAdvance(u'M')));
+}
+
 std::optional<FileChoice> runFileDialog(QWidget *owner, const FileDialogSetup &setup, bool save)
 {
     FileDialog dialog(owner, save && setup.promptCreate);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    useJapaneseFileColumns(dialog);
     // A Windows file-type name carries its patterns already ("ﾘｯﾁﾃｷｽﾄ形式(*.rtf)"): Qt shows the
     // name alone and takes the patterns from the part it does not show.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -216,20 +284,16 @@ std::optional<FontChoice> QtDialogService::chooseFont(QWidget *owner, const Font
 {
     // The dialog lists installed faces only: a face drawn through a substitute (ＭＳ ゴシック →
     // IPAGothic) opens on its substitute, and comes back under its own name when left as it was.
-    QString shown = initial.family;
-    const QStringList installed = QFontDatabase::families();
-    if (!installed.contains(shown)) {
-        // Qt keeps substitutes in lower case.
-        for (const QString &substitute : QFont::substitutes(shown)) {
-            const auto found = std::find_if(installed.begin(), installed.end(), [&](const QString &family) {
-                return family.compare(substitute, Qt::CaseInsensitive) == 0;
-            });
-            if (found != installed.end()) {
-                shown = *found;
-                break;
-            }
-        }
+    // Under a Japanese locale Qt lists "IPAゴシック" where a document says "IPAGothic": the
+    // dialog finds a face by the name it lists.
+    QString shown = fonts::listedFamily(initial.family);
+    for (const QString &substitute : QFont::substitutes(initial.family)) {
+        if (!shown.isEmpty())
+            break;
+        shown = fonts::listedFamily(substitute);
     }
+    if (shown.isEmpty())
+        shown = initial.family;
     QFont font(shown);
     if (initial.pointSize > 0)
         font.setPointSize(initial.pointSize);
@@ -237,10 +301,23 @@ std::optional<FontChoice> QtDialogService::chooseFont(QWidget *owner, const Font
     font.setItalic(initial.italic);
     font.setUnderline(initial.underline);
     font.setStrikeOut(initial.strikeOut);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, owner, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
+    QFontDialog dialog(owner);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    // Its sample in kana and kanji, and its list the faces that have them, when the face has them.
+    if (QFontDatabase::writingSystems(shown).contains(QFontDatabase::Japanese)) {
+        if (auto *writingSystems = dialog.findChild<QComboBox *>()) {
+            const int japanese = writingSystems->findText(QFontDatabase::writingSystemName(QFontDatabase::Japanese));
+            if (japanese >= 0) {
+                // The dialog follows the box on the user's choice (activated) only.
+                writingSystems->setCurrentIndex(japanese);
+                emit writingSystems->activated(japanese);
+            }
+        }
+    }
+    dialog.setCurrentFont(font);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    const QFont chosen = dialog.selectedFont();
     FontChoice result = initial;
     result.family = chosen.family() == shown ? initial.family : chosen.family();
     result.pointSize = chosen.pointSize();
@@ -255,9 +332,12 @@ std::optional<QString> QtDialogService::choosePicture(QWidget *owner, const QStr
 {
     QFileDialog dialog(owner);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(qtNameFilters(filter));
     // A preview beside the file list, as a picture chooser shows.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The file-type names carry their patterns already ("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)").
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    useJapaneseFileColumns(dialog);
+    dialog.setNameFilters(qtNameFilters(filter));
     auto *preview = new QLabel(&dialog);
     preview->setFixedSize(120, 120);
     preview->setAlignment(Qt::AlignCenter);

@@ -2,7 +2,10 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
 #include <QRegularExpression>
+
+#include <fontconfig/fontconfig.h>
 
 namespace fonts {
 
@@ -19,6 +22,62 @@ constexpr Substitution kSubstitutions[] = {
     {u"ＭＳ Ｐ明朝", "IPAPMincho", "IPAMincho"},
 };
 } // namespace
+
+namespace {
+// Each installed family's names as fontconfig gives them (English and localised), keyed by each
+// of its names in lower case. The fonts a process sees do not change while it runs.
+const QHash<QString, QStringList> &namesByFamily()
+{
+    static const QHash<QString, QStringList> table = [] {
+        QHash<QString, QStringList> names;
+        FcPattern *pattern = FcPatternCreate();
+        FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet *set = FcFontList(nullptr, pattern, objects);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            QStringList family;
+            FcChar8 *value = nullptr;
+            for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &value) == FcResultMatch; ++k)
+                family << QString::fromUtf8(reinterpret_cast<const char *>(value));
+            for (const QString &name : family) {
+                QStringList &known = names[name.toLower()];
+                for (const QString &other : family) {
+                    if (!known.contains(other))
+                        known << other;
+                }
+            }
+        }
+        if (set)
+            FcFontSetDestroy(set);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        return names;
+    }();
+    return table;
+}
+} // namespace
+
+QStringList familyNames(const QString &family)
+{
+    QStringList names{family};
+    for (const QString &name : namesByFamily().value(withoutFoundry(family).toLower())) {
+        if (name.compare(family, Qt::CaseInsensitive) != 0)
+            names << name;
+    }
+    return names;
+}
+
+QString listedFamily(const QString &family)
+{
+    const QStringList listed = QFontDatabase::families();
+    for (const QString &name : familyNames(family)) {
+        for (const QString &reported : listed) {
+            if (reported.compare(name, Qt::CaseInsensitive) == 0
+                || withoutFoundry(reported).compare(name, Qt::CaseInsensitive) == 0)
+                return reported;
+        }
+    }
+    return {};
+}
 
 void installJapaneseSubstitutions()
 {
@@ -52,10 +111,9 @@ QStringList installedFaceNames()
             names << name;
     }
     // Documents from Windows use these faces; they are drawn through their substitutes.
-    const QStringList installed = QFontDatabase::families();
     for (const Substitution &entry : kSubstitutions) {
         const QString name = QString::fromUtf16(entry.windows);
-        if (!names.contains(name) && installed.contains(QString::fromLatin1(entry.ipa)))
+        if (!names.contains(name) && !listedFamily(QString::fromLatin1(entry.ipa)).isEmpty())
             names << name;
     }
     return names;

@@ -13,6 +13,13 @@ QStringList substitutedFaceNames();
 // The family name without the foundry Qt appends where several foundries make one family
 // ("C059 [UKWN]" → "C059").
 QString withoutFoundry(const QString &family);
+// Every name fontconfig knows for the family of that name, the name itself first ("IPAGothic",
+// "IPAゴシック"); the name alone when fontconfig has no such family.
+QStringList familyNames(const QString &family);
+// The name under which QFontDatabase::families() reports the family of that name (Qt reports the
+// name of the user's language: "IPAゴシック" under a Japanese locale), or an empty text when it
+// is not installed.
+QString listedFamily(const QString &family);
 // Every face the system reports, in the order reported, each name once and without its foundry,
 // followed by the substituted Windows faces whose substitutes are installed.
 QStringList installedFaceNames();

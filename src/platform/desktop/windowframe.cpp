@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -38,6 +39,7 @@ OuterFrame::OuterFrame(QWidget *window) : QObject(window), m_window(window)
 #ifdef QUILLORA_HAVE_XCB
     m_x11 = x11::connection() != nullptr;
 #endif
+    m_wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (m_x11)
         QCoreApplication::instance()->installNativeEventFilter(this);
     else
@@ -66,6 +68,16 @@ void OuterFrame::setBounds(const QRect &outer)
     if (!m_window)
         return;
     const QRect wanted = windowframe::limitedToArea(outer, windowframe::availableArea());
+    if (m_wayland) {
+        // The compositor places the window and tells no place, and the frame Qt draws around it
+        // is no part of what the user sized: the size is the client's, the place stays as given.
+        m_waylandPlace = wanted.topLeft();
+        if (m_fixed)
+            m_window->setFixedSize(wanted.size());
+        else
+            m_window->resize(wanted.size());
+        return;
+    }
     if (!m_x11) {
         const QWindow *handle = m_window->windowHandle();
         place(wanted, handle ? handle->frameMargins() : QMargins());
@@ -100,6 +112,8 @@ QRect OuterFrame::bounds() const
         return *m_pending;
     if (!m_window)
         return {};
+    if (m_wayland)
+        return {m_waylandPlace, m_window->size()};
     if (!m_x11)
         return m_window->frameGeometry();
     return m_window->geometry().marginsAdded(m_extents);
@@ -111,6 +125,37 @@ QMargins OuterFrame::frame() const
         return m_extents;
     const QWindow *handle = m_window->windowHandle();
     return handle ? handle->frameMargins() : QMargins();
+}
+
+void OuterFrame::setBoundsAfterFrameChange(const QRect &outer)
+{
+    if (!m_window || !m_mapped) {
+        setBounds(outer);
+        return;
+    }
+    m_pending = windowframe::limitedToArea(outer, windowframe::availableArea());
+    // Placed when _NET_FRAME_EXTENTS changes; a window manager that keeps them as they were
+    // sends nothing.
+    QTimer::singleShot(1000, this, [this] { settle(false); });
+}
+
+bool OuterFrame::decorationsChangeInPlace() const
+{
+#ifdef QUILLORA_HAVE_XCB
+    xcb_connection_t *connection = x11::connection();
+    if (!m_x11 || !m_mapped || !m_window || !m_window->windowHandle() || !connection)
+        return false;
+    // A window manager names itself on the root window (EWMH).
+    const xcb_atom_t check = x11::internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, x11::rootWindow(connection), check, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const bool managed = reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) == 4;
+    std::free(reply);
+    return managed;
+#else
+    return false;
+#endif
 }
 
 void OuterFrame::activate()
@@ -132,17 +177,26 @@ void OuterFrame::settle(bool justMapped)
 {
     if (!m_window || !m_mapped)
         return;
-    m_extents = readExtents();
+    bool published = false;
+    m_extents = readExtents(&published);
     if (m_pending) {
         const QRect outer = *m_pending;
         m_pending.reset();
         place(outer, m_extents);
+        if (!published)
+            m_placedBeforeFrame = Placed{outer, outer.marginsRemoved(m_extents)};
+    } else if (m_placedBeforeFrame && published) {
+        // A window manager that publishes the frame only after mapping (fluxbox): the bounds
+        // were applied with the frame not yet known; again now, unless the window has moved.
+        if (m_window->geometry() == m_placedBeforeFrame->client)
+            place(m_placedBeforeFrame->outer, m_extents);
+        m_placedBeforeFrame.reset();
     }
     if (justMapped)
         emit mapped();
 }
 
-QMargins OuterFrame::readExtents() const
+QMargins OuterFrame::readExtents(bool *published) const
 {
 #ifdef QUILLORA_HAVE_XCB
     xcb_connection_t *connection = x11::connection();
@@ -161,6 +215,8 @@ QMargins OuterFrame::readExtents() const
             found = true;
         }
         std::free(reply);
+        if (published)
+            *published = found;
         if (found)
             return margins;
     }
@@ -194,8 +250,10 @@ bool OuterFrame::nativeEventFilter(const QByteArray &eventType, void *message, q
         break;
     case XCB_PROPERTY_NOTIFY: {
         const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        // A frame that changes while mapped (decorations switched off or on in place).
-        if (property->window == window && m_mapped && m_pending) {
+        // A frame that changes while mapped (decorations switched off or on in place, a window
+        // manager that publishes it only after mapping, or changes it on maximise): measured
+        // again each time, never kept from the first map.
+        if (property->window == window && m_mapped) {
             xcb_connection_t *connection = x11::connection();
             if (connection && property->atom == x11::internAtom(connection, "_NET_FRAME_EXTENTS"))
                 QMetaObject::invokeMethod(

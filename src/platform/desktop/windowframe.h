@@ -44,6 +44,12 @@ public:
     // Gives the window the keyboard after it was shown anew, where the platform lets a client
     // activate itself (not on Wayland, which refuses it with a warning).
     void activate();
+    // Puts the outer frame at outer once the window manager has framed the mapped window anew
+    // after its decorations changed (or after a second, when it says nothing).
+    void setBoundsAfterFrameChange(const QRect &outer);
+    // Whether the window's decorations can be switched while it stays mapped: on X11 under a
+    // window manager (which follows its _MOTIF_WM_HINTS), the window mapped.
+    bool decorationsChangeInPlace() const;
     // True once the window is mapped with its frame known and nothing is waiting.
     bool settled() const { return !m_pending && (!m_x11 || m_mapped); }
 
@@ -59,12 +65,20 @@ protected:
 private:
     void settle(bool justMapped);
     void place(const QRect &outer, const QMargins &frame);
-    QMargins readExtents() const;
+    // published: whether the window manager has set _NET_FRAME_EXTENTS (else Qt's guess).
+    QMargins readExtents(bool *published = nullptr) const;
 
     QPointer<QWidget> m_window;
     std::optional<QRect> m_pending;
     QMargins m_extents;
+    // Bounds applied before the window manager published the frame, and the client they gave.
+    struct Placed {
+        QRect outer, client;
+    };
+    std::optional<Placed> m_placedBeforeFrame;
     bool m_x11 = false;
+    bool m_wayland = false;
+    QPoint m_waylandPlace; // the place last asked for: a Wayland client learns none
     bool m_mapped = false;
     bool m_fixed = false;
 };

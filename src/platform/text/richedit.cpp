@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <QTimer>
+#include <QUrl>
 
 #include <cmath>
 #include <memory>
@@ -300,6 +302,26 @@ void RichEdit::setSelStyle(int style)
     mergeSelFormat(format);
 }
 
+void RichEdit::setSelFont(const QString &name, int points, int style, int written, const QColor &color)
+{
+    QTextCharFormat format;
+    if (!name.isEmpty())
+        format.setFontFamilies({name});
+    if (points > 0)
+        format.setFontPointSize(points);
+    if (written & TextAttributes::Bold)
+        format.setFontWeight(style & TextAttributes::Bold ? QFont::Bold : QFont::Normal);
+    if (written & TextAttributes::Italic)
+        format.setFontItalic(style & TextAttributes::Italic);
+    if (written & TextAttributes::Underline)
+        format.setFontUnderline(style & TextAttributes::Underline);
+    if (written & TextAttributes::StrikeOut)
+        format.setFontStrikeOut(style & TextAttributes::StrikeOut);
+    if (color.isValid())
+        format.setForeground(color);
+    mergeSelFormat(format);
+}
+
 void RichEdit::setSelSize(int points)
 {
     if (points < 1)
@@ -374,6 +396,7 @@ void RichEdit::setDefaultAttributes(const QColor &color, const QString &name, in
     if (points > 0)
         font.setPointSize(points);
     document()->setDefaultFont(font);
+    m_automaticTextColor = false;
     QPalette p = palette();
     p.setColor(QPalette::Text, color);
     setPalette(p);
@@ -416,6 +439,35 @@ void RichEdit::setBackgroundColor(const QColor &color)
     QPalette p = palette();
     p.setColor(QPalette::Base, color);
     setPalette(p);
+    applyAutomaticTextColor();
+}
+
+QColor RichEdit::automaticTextColor() const
+{
+    return qGray(backgroundColor().rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void RichEdit::applyAutomaticTextColor()
+{
+    // A dark desktop theme's text colour is light: on the document's own (white) background,
+    // text without a colour would vanish.
+    if (!m_automaticTextColor)
+        return;
+    QPalette p = palette();
+    p.setColor(QPalette::Text, automaticTextColor());
+    setPalette(p);
+}
+
+void RichEdit::giveTypedTextTheShownColor()
+{
+    // Text without a colour of its own is drawn in the default colour but saved without one, and
+    // would come back in the automatic colour: after the whole text was deleted, Qt's format for
+    // the next typed text has lost the default's colour.
+    if (m_automaticTextColor || isReadOnly() || textCursor().charFormat().hasProperty(QTextFormat::ForegroundBrush))
+        return;
+    QTextCharFormat format;
+    format.setForeground(palette().color(QPalette::Text));
+    mergeCurrentCharFormat(format);
 }
 
 bool RichEdit::loadFromFile(const QString &path)
@@ -435,12 +487,9 @@ bool RichEdit::loadFromFile(const QString &path)
     adoptDocument(loaded.get());
     setDocument(loaded.release()); // the previous document, a child of this control, is deleted
     // Plain text takes the default character format; Rich Text Format brings its own, and its
-    // runs without a colour are drawn in the window text colour, not the default's.
-    if (format == documentio::Format::Rtf) {
-        QPalette p = palette();
-        p.setColor(QPalette::Text, QApplication::palette(this).color(QPalette::Text));
-        setPalette(p);
-    }
+    // runs without a colour are drawn in the automatic colour, not the default's.
+    m_automaticTextColor = format == documentio::Format::Rtf;
+    applyAutomaticTextColor();
     // Typing goes on with the format at the start of the document, as after opening a file.
     moveCursor(QTextCursor::Start);
     return format == documentio::Format::PlainText;
@@ -535,8 +584,37 @@ bool takesInput(const QEvent *event)
 }
 } // namespace
 
+namespace {
+// The local files a drag carries, or none when it carries anything else too.
+QStringList droppedFiles(const QEvent *event)
+{
+    const QMimeData *data = nullptr;
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)
+        data = static_cast<const QDragMoveEvent *>(event)->mimeData();
+    else if (event->type() == QEvent::Drop)
+        data = static_cast<const QDropEvent *>(event)->mimeData();
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+} // namespace
+
 bool RichEdit::viewportEvent(QEvent *event)
 {
+    if (const QStringList files = droppedFiles(event); !files.isEmpty()) {
+        auto *drag = static_cast<QDropEvent *>(event);
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        if (event->type() == QEvent::Drop)
+            emit filesDropped(files);
+        return true;
+    }
     if (takesInput(event))
         completeLoad();
     return QTextEdit::viewportEvent(event);
@@ -545,6 +623,8 @@ bool RichEdit::viewportEvent(QEvent *event)
 void RichEdit::keyPressEvent(QKeyEvent *event)
 {
     emit keyDown(event);
+    if (!event->text().isEmpty() && !textCursor().hasSelection())
+        giveTypedTextTheShownColor();
     // A key that the input method passes on while it composes is no part of the composition. An
     // edit it makes elsewhere in the document would leave the composition drawn at a place its
     // text no longer has: the composition goes into the document first.
@@ -591,8 +671,10 @@ void RichEdit::inputMethodEvent(QInputMethodEvent *event)
     // An event that leaves an empty composition empty comes from a focus change, not from a key.
     const bool changes = !event->commitString().isEmpty() || event->replacementLength() != 0
                          || !event->preeditString().isEmpty() || composing();
-    if (changes)
+    if (changes && !m_committingComposition)
         emit inputMethodKey();
+    if (!event->commitString().isEmpty() && !textCursor().hasSelection())
+        giveTypedTextTheShownColor();
     QTextEdit::inputMethodEvent(event);
 }
 
@@ -606,6 +688,8 @@ void RichEdit::commitComposition()
 {
     if (!composing())
         return;
+    // Committed for the program's own reasons, not by a key of the user's.
+    const QScopedValueRollback committing(m_committingComposition, true);
     // The input method commits into the focus object, and then forgets its composition.
     if (hasFocus())
         QGuiApplication::inputMethod()->commit();
@@ -734,6 +818,31 @@ void RichEdit::controlUpdated()
 
 QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 {
+    // The text around the caret, for input methods that read it (reconversion, prediction):
+    // about a thousand characters of the paragraph, not all of it. Mozc refuses requests over
+    // 128 KiB and logs each one, and a whole huge paragraph costs a copy on every key.
+    if (query == Qt::ImSurroundingText || query == Qt::ImCursorPosition || query == Qt::ImAnchorPosition) {
+        constexpr int kAround = 500;
+        const QTextCursor cursor = textCursor();
+        const QTextBlock block = cursor.block();
+        const int length = block.length() - 1; // without the paragraph's end
+        const int position = cursor.position() - block.position();
+        const int anchor = qBound(0, cursor.anchor() - block.position(), length);
+        int from = qMax(0, qMin(position, anchor) - kAround);
+        int to = qMin(length, qMax(position, anchor) + kAround);
+        if (to - from > 4 * kAround) { // a long selection: the part around the caret
+            from = qMax(0, position - kAround);
+            to = qMin(length, position + kAround);
+        }
+        if (query == Qt::ImCursorPosition)
+            return position - from;
+        if (query == Qt::ImAnchorPosition)
+            return qBound(0, anchor - from, to - from);
+        QTextCursor window(document());
+        window.setPosition(block.position() + from);
+        window.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+        return window.selectedText();
+    }
     if ((query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) && m_layout) {
         const QTextCursor cursor = textCursor();
         const int position = query == Qt::ImCursorRectangle ? cursor.position() : cursor.anchor();

@@ -58,6 +58,9 @@ public:
     // An empty face name and a size below 1 leave face and size as they are.
     void setSelAttributes(const TextAttributes &attributes);
     void setSelStyle(int style);
+    // Face and size (as setSelAttributes), of the style bits only those in `written`, and a valid
+    // colour, in one write: the rest of each character's format stays as it was.
+    void setSelFont(const QString &name, int points, int style, int written, const QColor &color = {});
     void setSelSize(int points);
     void setSelName(const QString &name);
     void setSelColor(const QColor &color);
@@ -77,6 +80,9 @@ public:
 
     QColor backgroundColor() const;
     void setBackgroundColor(const QColor &color);
+    // The colour text without a colour of its own ("automatic" in Rich Text Format) is drawn in:
+    // black on a light background, white on a dark one, whatever the desktop's theme.
+    QColor automaticTextColor() const;
 
     // Whether an input method is composing text in the control (shown, not yet in the document).
     bool composing() const { return !composition().isEmpty(); }
@@ -120,6 +126,9 @@ signals:
     // Every key the input method took: a composition begun, changed, committed or cancelled.
     // Those keys never arrive as key presses.
     void inputMethodKey();
+    // Files dropped on the control from a file manager, as local paths: they are documents to
+    // open, not text to insert.
+    void filesDropped(const QStringList &paths);
     void layoutSettled();
 
 protected:
@@ -153,6 +162,8 @@ private:
     void adoptDocument(QTextDocument *document);
     void hookControl();
     void updateViewport();
+    void applyAutomaticTextColor();
+    void giveTypedTextTheShownColor();
     void keepStill(const QPointF &topLeft);
     bool inPieces(int position) const;
     bool pieceKey(QKeyEvent *event);
@@ -160,6 +171,10 @@ private:
     void offerSelection();
 
     bool m_plainTextMode = false;
+    // Runs without a colour are drawn in the automatic colour (a Rich Text Format document was
+    // read), not in the default colour that typed text takes.
+    bool m_automaticTextColor = false;
+    bool m_committingComposition = false;
     codec::TextEncoding m_textEncoding = codec::kNewTextEncoding;
     documentio::PendingText m_pendingText; // the lines of a text file not yet in the document
     QPointer<TextFlowLayout> m_layout;

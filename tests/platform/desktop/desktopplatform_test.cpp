@@ -11,13 +11,19 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +163,69 @@ TEST_F(JapaneseQt, FileTypesShowTheirNamesOnceAndAllFilesMeansAll)
               (QStringList{QStringLiteral("All (*)"), QStringLiteral("Two (*.rtf *)")}));
 }
 
+TEST_F(JapaneseQt, TheFileListsColumnsAreJapaneseAndWideEnoughToRead)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("letter.rtf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1500, 'x'));
+    file.close();
+    QtDialogService service;
+    FileDialogSetup setup;
+    setup.filter = QStringLiteral("ﾘｯﾁﾃｷｽﾄ形式(*.rtf)|*.rtf");
+    setup.fileName = dir.filePath(QStringLiteral("letter.rtf"));
+    QStringList headers, cells;
+    QList<int> widths, needed;
+    whenModal([&](QWidget *modal) {
+        auto *list = modal->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list);
+        QAbstractItemModel *model = list->model();
+        QModelIndex row;
+        const bool listed = QTest::qWaitFor([&] {
+            const QModelIndexList found = model->match(model->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                                       QStringLiteral("letter.rtf"), 1, Qt::MatchExactly);
+            row = found.value(0);
+            return row.isValid();
+        });
+        ASSERT_TRUE(listed && row.isValid());
+        const QFontMetrics metrics(list->font());
+        for (int column = 0; column < 4; ++column) {
+            headers << model->headerData(column, Qt::Horizontal).toString();
+            const QString cell = model->index(row.row(), column, row.parent()).data().toString();
+            cells << cell;
+            widths << list->header()->sectionSize(column);
+            needed << metrics.horizontalAdvance(cell);
+        }
+        static_cast<QDialog *>(modal)->reject();
+    });
+    // Under any locale: the test runs under C.UTF-8 and ja_JP.UTF-8.
+    service.openFile(nullptr, setup);
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("種類"),
+                                    QStringLiteral("更新日時")}));
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells[1], QStringLiteral("2 KB"));
+    EXPECT_EQ(cells[2], QStringLiteral("RTF ファイル"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d$")).match(cells[3]).hasMatch())
+        << cells[3].toStdString();
+    for (int column = 0; column < 4; ++column)
+        EXPECT_GT(widths[column], needed[column]) << column;
+}
+
+TEST_F(JapaneseQt, ThePictureChooserShowsEachTypesPatternsOnce)
+{
+    QtDialogService service;
+    QStringList shown;
+    whenModal([&](QWidget *modal) {
+        auto *types = modal->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(types);
+        for (int i = 0; i < types->count(); ++i)
+            shown << types->itemText(i);
+        static_cast<QDialog *>(modal)->reject();
+    });
+    service.choosePicture(nullptr, QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)|*.bmp|ｱｲｺﾝ (*.ico)|*.ico"));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"), QStringLiteral("ｱｲｺﾝ (*.ico)")}));
+}
+
 TEST_F(JapaneseQt, SaveAsAsksBeforeCreatingANewFileAndNoReturnsToTheDialog)
 {
     QTemporaryDir dir;
@@ -171,14 +240,17 @@ TEST_F(JapaneseQt, SaveAsAsksBeforeCreatingANewFileAndNoReturnsToTheDialog)
     setup.fileName = dir.filePath(QStringLiteral("new"));
 
     QStringList prompts;
-    // Answers every prompt of the dialog with `answer`, then, back in the dialog, accepts again
+    // Answers every prompt of the dialog with `answer` (no button: Enter), then, back in the dialog, accepts again
     // or gives up.
     auto answerPrompt = [&](QMessageBox::StandardButton answer) {
         QTimer::singleShot(0, [&, answer] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             ASSERT_TRUE(box) << "no prompt";
             prompts << box->text();
-            box->button(answer)->click();
+            if (answer == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                box->button(answer)->click();
         });
     };
     bool backInDialog = false;
@@ -188,8 +260,8 @@ TEST_F(JapaneseQt, SaveAsAsksBeforeCreatingANewFileAndNoReturnsToTheDialog)
         answerPrompt(QMessageBox::No);
         QMetaObject::invokeMethod(dialog, "accept"); // the new file "new.rtf": asked, No
         backInDialog = dialog->isVisible();
-        answerPrompt(QMessageBox::Yes);
-        QMetaObject::invokeMethod(dialog, "accept"); // asked again, Yes
+        answerPrompt(QMessageBox::NoButton);
+        QMetaObject::invokeMethod(dialog, "accept"); // asked again, Enter: Yes
     });
     const std::optional<FileChoice> created = service.saveFile(nullptr, setup);
     EXPECT_TRUE(backInDialog);
@@ -226,35 +298,69 @@ TEST(FontFaces, ListHasNoFoundriesAndOffersTheSubstitutedWindowsFaces)
     EXPECT_EQ(fonts::withoutFoundry(QStringLiteral("IPAGothic")), QStringLiteral("IPAGothic"));
 }
 
+// Whether two names are one family to fontconfig ("IPAGothic" and "IPAゴシック").
+bool sameFamily(const QString &a, const QString &b)
+{
+    return fonts::familyNames(a).contains(b, Qt::CaseInsensitive);
+}
+
+TEST(FontFaces, TheIpaFacesAreFoundByEveryNameFontconfigGivesThem)
+{
+    // Qt lists one name per family, the one of the user's language.
+    EXPECT_TRUE(fonts::familyNames(QStringLiteral("IPAGothic")).contains(QStringLiteral("IPAゴシック")));
+    EXPECT_TRUE(fonts::familyNames(QStringLiteral("IPAゴシック")).contains(QStringLiteral("IPAGothic")));
+    for (const char *ipa : {"IPAGothic", "IPAPGothic", "IPAMincho", "IPAPMincho"}) {
+        const QString listed = fonts::listedFamily(QString::fromLatin1(ipa));
+        EXPECT_TRUE(QFontDatabase::families().contains(listed)) << ipa;
+        EXPECT_TRUE(sameFamily(listed, QString::fromLatin1(ipa))) << ipa;
+    }
+    // Under a Japanese locale Qt lists the IPA faces by their Japanese names alone.
+    if (qEnvironmentVariable("LANG").startsWith(QLatin1String("ja"))) {
+        EXPECT_EQ(fonts::listedFamily(QStringLiteral("IPAGothic")), QStringLiteral("IPAゴシック"));
+    }
+    EXPECT_EQ(fonts::listedFamily(QStringLiteral("No Such Face 42")), QString());
+    EXPECT_EQ(fonts::familyNames(QStringLiteral("No Such Face 42")), QStringList(QStringLiteral("No Such Face 42")));
+}
+
 TEST(FontFaces, FontDialogOpensOnTheSubstituteAndKeepsTheWindowsName)
 {
     fonts::installJapaneseSubstitutions();
     QtDialogService service;
+    // A Windows face drawn through its substitute, and an IPA face by the name documents give it.
+    for (const QString &face : {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")}) {
+        FontChoice initial;
+        initial.family = face;
+        initial.pointSize = 12;
+        QString openedOn;
+        QString writingSystem;
+        whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFontDialog *>(modal);
+            ASSERT_TRUE(dialog);
+            openedOn = dialog->currentFont().family();
+            if (auto *box = dialog->findChild<QComboBox *>())
+                writingSystem = box->currentText();
+            dialog->accept();
+        });
+        const std::optional<FontChoice> kept = service.chooseFont(nullptr, initial);
+        EXPECT_TRUE(sameFamily(openedOn, QStringLiteral("IPAGothic"))) << openedOn.toStdString();
+        EXPECT_EQ(writingSystem, QFontDatabase::writingSystemName(QFontDatabase::Japanese)) << "a sample in kana";
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->family, face);
+        EXPECT_EQ(kept->pointSize, 12);
+    }
+
+    // Another face picked is that face.
     FontChoice initial;
     initial.family = QStringLiteral("ＭＳ ゴシック");
     initial.pointSize = 12;
-    QString openedOn;
-    whenModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFontDialog *>(modal);
-        ASSERT_TRUE(dialog);
-        openedOn = dialog->currentFont().family();
-        dialog->accept();
-    });
-    const std::optional<FontChoice> kept = service.chooseFont(nullptr, initial);
-    EXPECT_EQ(openedOn, QStringLiteral("IPAGothic"));
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->family, QStringLiteral("ＭＳ ゴシック"));
-    EXPECT_EQ(kept->pointSize, 12);
-
-    // Another face picked is that face.
     whenModal([&](QWidget *modal) {
         auto *dialog = static_cast<QFontDialog *>(modal);
-        dialog->setCurrentFont(QFont(QStringLiteral("IPAMincho"), 12));
+        dialog->setCurrentFont(QFont(fonts::listedFamily(QStringLiteral("IPAMincho")), 12));
         dialog->accept();
     });
     const std::optional<FontChoice> changed = service.chooseFont(nullptr, initial);
     ASSERT_TRUE(changed);
-    EXPECT_EQ(changed->family, QStringLiteral("IPAMincho"));
+    EXPECT_TRUE(sameFamily(changed->family, QStringLiteral("IPAMincho"))) << changed->family.toStdString();
 }
 
 } // namespace
