@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (!QCoreApplication::instance()) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(*argc, *argv);
+        // Never destroyed: at exit, after Qt's own globals are gone, its destructor would crash.
+        new QApplication(*argc, *argv);
     }
     return 0;
 }
