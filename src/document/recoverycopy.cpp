@@ -107,7 +107,8 @@ struct RecoveryCopy::Slices {
     QPointer<const QTextDocument> document;
     QMetaObject::Connection watch;
     std::vector<Paragraph> paragraphs;
-    int next = 0;
+    int next = 0;       // the first paragraph not taken yet
+    int blockCount = 0; // the document's paragraphs when last looked at
     qint64 totalNs = 0;
     qint64 longestNs = 0;
 };
@@ -128,15 +129,8 @@ void RecoveryCopy::copyNow()
     if (document->characterCount() > kWholeCloneLimit) {
         m_slices = std::make_unique<Slices>();
         m_slices->document = document;
-        m_slices->watch = connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int) {
-            if (!m_slices || !m_slices->document)
-                return;
-            const int touched = m_slices->document->findBlock(position).blockNumber();
-            if (touched >= 0 && touched < m_slices->next) {
-                m_slices->paragraphs.resize(size_t(touched));
-                m_slices->next = touched;
-            }
-        });
+        m_slices->blockCount = document->blockCount();
+        m_slices->watch = connect(document, &QTextDocument::contentsChange, this, &RecoveryCopy::followEdit);
         m_step.start();
         return;
     }
@@ -151,6 +145,50 @@ void RecoveryCopy::copyNow()
         std::unique_ptr<QTextDocument> owned(snapshot);
         return rtf::write(*owned);
     });
+}
+
+RecoveryCopy::Paragraph RecoveryCopy::take(const QTextBlock &block)
+{
+    Paragraph p;
+    p.format = block.blockFormat();
+    p.charFormat = block.charFormat();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        p.text += fragment.text();
+        p.runs.emplace_back(fragment.length(), fragment.charFormat());
+    }
+    return p;
+}
+
+void RecoveryCopy::followEdit(int position, int, int added)
+{
+    if (!m_slices || !m_slices->document)
+        return;
+    Slices &s = *m_slices;
+    const QTextDocument &document = *s.document;
+    const int count = document.blockCount();
+    const int delta = count - s.blockCount;
+    s.blockCount = count;
+    const int first = document.findBlock(position).blockNumber();
+    if (first < 0 || first >= s.next)
+        return; // in the part still to be taken
+    QTextBlock lastBlock = document.findBlock(position + added);
+    const int last = lastBlock.isValid() ? lastBlock.blockNumber() : count - 1;
+    const int oldLast = last - delta;
+    // The paragraphs the edit touched are taken again at once, so that typing near the start of
+    // a long document does not send the steps back to its start; a wide edit does.
+    if (oldLast >= s.next || oldLast < first || last - first > 64) {
+        s.paragraphs.resize(size_t(first));
+        s.next = first;
+        return;
+    }
+    std::vector<Paragraph> again;
+    for (QTextBlock b = document.findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next())
+        again.push_back(take(b));
+    s.paragraphs.erase(s.paragraphs.begin() + first, s.paragraphs.begin() + oldLast + 1);
+    s.paragraphs.insert(s.paragraphs.begin() + first, std::make_move_iterator(again.begin()),
+                        std::make_move_iterator(again.end()));
+    s.next += delta;
 }
 
 void RecoveryCopy::step()
@@ -172,15 +210,7 @@ void RecoveryCopy::step()
     QTextBlock block = document->findBlockByNumber(s.next);
     int taken = 0;
     while (block.isValid()) {
-        Paragraph p;
-        p.format = block.blockFormat();
-        p.charFormat = block.charFormat();
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            p.text += fragment.text();
-            p.runs.emplace_back(fragment.length(), fragment.charFormat());
-        }
-        s.paragraphs.push_back(std::move(p));
+        s.paragraphs.push_back(take(block));
         ++s.next;
         block = block.next();
         if ((++taken & 15) == 0 && timer.nsecsElapsed() > kSliceNs)

@@ -11,6 +11,7 @@
 #include <mutex>
 
 class QTextDocument;
+class QTextBlock;
 class QThread;
 
 // Keeps the recovery copy of one editor's document up to date: written a few seconds after the
@@ -64,6 +65,8 @@ private:
     struct Paragraph;
     struct Slices;
     void step();
+    void followEdit(int position, int removed, int added);
+    static Paragraph take(const QTextBlock &block);
     void cancelSlices();
     void send(std::function<QByteArray()> makeRtf);
     bool ensureSlot();

@@ -135,6 +135,12 @@ TEST(RecoveryCopy, LargeDocumentsAreTakenInStepsThatFollowEdits)
     // After the first step, before the second.
     QTimer::singleShot(0, &doc, [&doc] {
         QTextCursor(&doc).insertText(QStringLiteral("先頭に追加"));
+        // A new paragraph and a joined one in the part already taken.
+        QTextCursor second(doc.findBlockByNumber(1));
+        second.insertText(QStringLiteral("分割"));
+        second.insertBlock();
+        QTextCursor join(doc.findBlockByNumber(3));
+        join.deletePreviousChar();
         QTextCursor end(&doc);
         end.movePosition(QTextCursor::End);
         end.insertText(QStringLiteral("末尾に追加"));
