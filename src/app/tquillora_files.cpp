@@ -1,6 +1,8 @@
 // Documents, the settings file, the startup settings and the recent files of the main window.
 #include "app/tquillora.h"
 
+#include "app/keptparts.h"
+
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/base/textutil.h"
@@ -74,7 +76,12 @@ void TQuillora::Open1Click()
 void TQuillora::Save1Click()
 {
     TimerPause pause(*this);
-    if (CurFileName == kUntitled) {
+    const LosingPartsChoice choice = CurFileName == kUntitled || Memo1->plainTextMode()
+                                         ? LosingPartsChoice::Save
+                                         : askBeforeLosingParts(dialogs(), this, *Memo1->document(), CurFileName);
+    if (choice == LosingPartsChoice::Cancel)
+        throw SilentAbort();
+    if (CurFileName == kUntitled || choice == LosingPartsChoice::SaveAs) {
         SaveAs1Click();
     } else {
         Memo1->saveToFile(CurFileName);
