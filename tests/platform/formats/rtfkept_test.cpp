@@ -315,8 +315,6 @@ TEST(RtfLibreOffice, KeptPartsShowTheSameAfterASave)
     std::cout << "[ LibreOffice ] " << office().toStdString() << std::endl;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    dir.setAutoRemove(false);
-    std::cout << dir.path().toStdString() << std::endl;
     // What LibreOffice must find in each, besides finding the same in the file and its copy.
     const struct {
         QString name;
