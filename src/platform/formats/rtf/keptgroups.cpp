@@ -266,7 +266,6 @@ FieldShape scanField(QByteArrayView data, qsizetype open)
     qsizetype childOpen = -1;    // the '{' of the direct child group being read
     qsizetype childContent = -1; // after its destination word
     enum { Other, Instruction, Result } child = Other;
-    bool sawText = false;
     for (qsizetype i = open; i < n; ++i) {
         const char c = data[i];
         if (c == '{') {
@@ -307,7 +306,6 @@ FieldShape scanField(QByteArrayView data, qsizetype open)
                 shape.instruction = data.sliced(childContent, i - childContent).toByteArray();
             } else if (depth == 2 && child == Result) {
                 shape.resultClose = i;
-                shape.resultEmpty = !sawText;
             }
             if (depth == 2)
                 child = Other;
@@ -337,12 +335,8 @@ FieldShape scanField(QByteArrayView data, qsizetype open)
                 }
                 i = j - 1;
             } else {
-                if (child == Result && (next == '\'' || next == '\\' || next == '{' || next == '}' || next == '~'))
-                    sawText = true;
                 ++i;
             }
-        } else if (child == Result && depth >= 2 && c != ' ' && c != '\r' && c != '\n') {
-            sawText = true;
         }
     }
     return shape; // cut short: no end

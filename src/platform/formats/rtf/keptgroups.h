@@ -78,7 +78,6 @@ struct FieldShape {
     qsizetype resultContent = -1; // just after the \fldrslt word
     qsizetype resultClose = -1;   // the '}' closing the result
     QByteArray instruction;       // the content of the \fldinst group, as written
-    bool resultEmpty = true;      // the result holds no text
 };
 // data[open] is the '{' of a field group.
 FieldShape scanField(QByteArrayView data, qsizetype open);

@@ -6,7 +6,8 @@ class QTextDocument;
 
 // Rich Text Format as Japanese Windows editors and word processors write it, read into a
 // QTextDocument: per run the face, size, bold, italic, underline, strikeout and colour, per
-// paragraph the alignment. Pictures, objects, style sheets and document information are skipped.
+// paragraph the alignment. Pictures, objects and style sheets are skipped; footnotes, fields,
+// bookmarks, headers and footers, document information and breaks are kept unshown (keptgroups.h).
 namespace rtf {
 
 // True when data looks like RTF ("{\rtf" after optional blanks/BOM).
