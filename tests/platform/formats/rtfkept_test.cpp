@@ -215,6 +215,18 @@ TEST(RtfKept, AnObjectIsCutPastedDeletedAndUndoneAsOneCharacter)
     EXPECT_TRUE(back.toPlainText().contains(QStringLiteral("例のサイトを参照。")));
 }
 
+TEST(RtfKept, AGroupCutShortByTheFileEndIsNotKept)
+{
+    // Its bytes could end inside an escape (\ before the missing brace) or binary data.
+    for (const QByteArray &rtf : {QByteArray("{\\rtf1 a{\\header x\\"), QByteArray("{\\rtf1 a{\\footnote \\bin9 x")}) {
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::read(rtf, doc));
+        const QByteArray written = rtf::write(doc);
+        EXPECT_TRUE(balanced(written)) << written.toStdString();
+        EXPECT_FALSE(written.contains("header") || written.contains("footnote")) << written.toStdString();
+    }
+}
+
 TEST(RtfKept, APlainDocumentKeepsNothingOfTheLastFile)
 {
     QTextDocument doc;

@@ -927,6 +927,8 @@ private:
             return false;
         const bool footnoteMark = std::exchange(m_footnoteMark, false);
         QByteArray bytes = groupBytes();
+        if (bytes.isEmpty())
+            return true;
         QVariantMap tables = tablesFor(bytes);
         switch (place) {
         case kept::Place::Inline:
@@ -989,15 +991,15 @@ private:
         return QStringLiteral("\u203B");     // reference mark
     }
 
-    // The bytes of the current group from its '{' to its '}', which are read past; a group the
-    // data cuts short is closed so that the bytes can be written into another file.
+    // The bytes of the current group from its '{' to its '}', which are read past; none for a
+    // group the data cuts short, which might end inside an escape or binary data and could not
+    // be closed safely in another file.
     QByteArray groupBytes()
     {
         const qsizetype open = m_st.open;
-        const int left = skipGroup();
-        QByteArray bytes(reinterpret_cast<const char *>(m_begin + open), m_p - m_begin - open);
-        bytes.append(QByteArray(left, '}'));
-        return bytes;
+        if (skipGroup() > 0)
+            return {};
+        return QByteArray(reinterpret_cast<const char *>(m_begin + open), m_p - m_begin - open);
     }
 
     QVariantMap tablesFor(const QByteArray &bytes) const
@@ -1114,6 +1116,8 @@ private:
             return;
         }
         const QByteArray bytes = groupBytes();
+        if (bytes.isEmpty())
+            return;
         const QString word = instruction.trimmed().section(u' ', 0, 0);
         insertKept(bytes, textproperty::KeptWhole, ruby ? ruby->base : QStringLiteral("{%1}").arg(word.left(16)),
                    tablesFor(bytes), ruby ? ruby->reading : QString());
