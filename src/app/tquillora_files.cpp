@@ -2,6 +2,7 @@
 #include "app/tquillora.h"
 
 #include "app/documentguard.h"
+#include "app/keptparts.h"
 
 #include "platform/base/errors.h"
 #include "platform/base/filenames.h"
@@ -125,7 +126,12 @@ void TQuillora::FilesDropped(const QStringList &paths)
 void TQuillora::Save1Click()
 {
     TimerPause pause(*this);
-    if (CurFileName == kUntitled) {
+    const LosingPartsChoice choice = CurFileName == kUntitled || Memo1->plainTextMode()
+                                         ? LosingPartsChoice::Save
+                                         : askBeforeLosingParts(dialogs(), this, *Memo1->document(), CurFileName);
+    if (choice == LosingPartsChoice::Cancel)
+        throw SilentAbort();
+    if (CurFileName == kUntitled || choice == LosingPartsChoice::SaveAs) {
         SaveAs1Click();
     } else {
         m_guard->confirmOverwrite(CurFileName);

@@ -2,6 +2,10 @@
 
 #include "platform/formats/documentio.h"
 #include "platform/text/tablekeys.h"
+#include "platform/formats/rtf/keptgroups.h"
+#include "platform/formats/rtf/reader.h"
+#include "platform/formats/rtf/writer.h"
+#include "platform/text/keptobject.h"
 #include "platform/text/textflowlayout.h"
 
 #include <QApplication>
@@ -44,14 +48,15 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 
 namespace {
 // The clipboard contents of a copy from a RichEdit: the fragment itself for pastes within this
-// process, HTML and plain text for everyone else. As the X11 primary selection it follows the
-// selected range and is made only when some client asks for it: selecting all of a big document
-// must not copy it on every change of the selection. A copy, a cut or a drag takes the text as
-// it is at once.
+// process, Rich Text Format (our writer's), HTML and plain text for everyone else. As the X11 primary selection it
+// follows the selected range and is made only when some client asks for it: selecting all of a big document must not
+// copy it on every change of the selection. A copy, a cut or a drag takes the text as it is at once.
 class RichEditMimeData final : public QMimeData {
 public:
-    explicit RichEditMimeData(const QTextDocumentFragment &fragment) : m_fragment(fragment), m_made(true) {}
-    explicit RichEditMimeData(const QTextCursor &selection) : m_selection(selection) {}
+    RichEditMimeData(const QTextDocumentFragment &fragment, const QFont &font)
+        : m_fragment(fragment), m_font(font), m_made(true)
+    {}
+    RichEditMimeData(const QTextCursor &selection, const QFont &font) : m_selection(selection), m_font(font) {}
     const QTextDocumentFragment &fragment() const
     {
         if (!m_made) {
@@ -63,7 +68,11 @@ public:
         return m_fragment;
     }
 
-    QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
+    QStringList formats() const override
+    {
+        return {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"), QStringLiteral("text/html"),
+                QStringLiteral("text/plain")};
+    }
     bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
 
 protected:
@@ -74,12 +83,19 @@ protected:
             return fragment().toHtml();
         if (mimeType == QLatin1String("text/plain"))
             return fragment().toPlainText();
+        if (mimeType == QLatin1String("text/rtf") || mimeType == QLatin1String("application/rtf")) {
+            QTextDocument doc;
+            doc.setDefaultFont(m_font);
+            QTextCursor(&doc).insertFragment(fragment());
+            return rtf::write(doc);
+        }
         return QMimeData::retrieveData(mimeType, type);
     }
 
 private:
     mutable QTextDocumentFragment m_fragment;
     mutable QTextCursor m_selection;
+    QFont m_font; // the document's default, which the copy's text without a face of its own takes
     mutable bool m_made = false;
 };
 
@@ -121,7 +137,7 @@ bool mergeChangesNothing(const QTextDocument *document, int start, int end, cons
 
 // The character properties a document keeps (those the RTF writer writes) of a format that came
 // from elsewhere; anchors, backgrounds, vertical alignment and the like are left behind.
-QTextCharFormat keptCharFormat(const QTextCharFormat &from)
+QTextCharFormat keptCharFormat(const QTextCharFormat &from, bool highlight)
 {
     QTextCharFormat out;
     for (const int property :
@@ -134,12 +150,14 @@ QTextCharFormat keptCharFormat(const QTextCharFormat &from)
     }
     if (from.hasProperty(QTextFormat::ForegroundBrush) && from.foreground().style() == Qt::SolidPattern)
         out.setForeground(from.foreground().color());
+    if (highlight && from.hasProperty(QTextFormat::BackgroundBrush) && from.background().style() == Qt::SolidPattern)
+        out.setBackground(from.background().color());
     return out;
 }
 
 // The text of one paragraph from elsewhere as the document keeps it: text, line breaks and
 // character formats, and pictures read from RTF (which a save writes back as they were read).
-void insertKeepableText(QTextCursor &cursor, const QTextBlock &block)
+void insertKeepableText(QTextCursor &cursor, const QTextBlock &block, bool highlight)
 {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
@@ -152,18 +170,22 @@ void insertKeepableText(QTextCursor &cursor, const QTextBlock &block)
         }
         if (fragment.charFormat().isImageFormat())
             continue;
+        if (rtf::kept::isKeptObject(fragment.charFormat())) {
+            cursor.insertText(fragment.text(), fragment.charFormat());
+            continue;
+        }
         QString text = fragment.text();
         text.remove(QChar(QChar::ObjectReplacementCharacter));
         text.remove(QChar(0xFDD0)); // frame markers
         text.remove(QChar(0xFDD1));
         if (!text.isEmpty())
-            cursor.insertText(text, keptCharFormat(fragment.charFormat()));
+            cursor.insertText(text, keptCharFormat(fragment.charFormat(), highlight));
     }
 }
 
 // A table read from RTF, which a save writes back: the same rows and columns with each cell's
 // paragraphs as text. Returns the last block of the source table.
-QTextBlock insertKeepableTable(QTextCursor &cursor, const QTextTable &from)
+QTextBlock insertKeepableTable(QTextCursor &cursor, const QTextTable &from, bool highlight)
 {
     QTextTableFormat format;
     format.setColumnWidthConstraints(from.format().columnWidthConstraints());
@@ -185,7 +207,7 @@ QTextBlock insertKeepableTable(QTextCursor &cursor, const QTextTable &from)
                 if (!first)
                     into.insertBlock();
                 first = false;
-                insertKeepableText(into, block);
+                insertKeepableText(into, block, highlight);
             }
         }
     }
@@ -197,23 +219,37 @@ QTextBlock insertKeepableTable(QTextCursor &cursor, const QTextTable &from)
 // Inserts rich text from elsewhere as what the document can hold and save: its text, line
 // breaks and character formats, each of its paragraphs, list items and table cells a plain
 // paragraph; pictures and tables read from RTF stay as they are, other pictures and embedded
-// objects are left out.
-void insertKeepable(QTextCursor &cursor, const QTextDocument &source)
+// objects are left out. A highlight is kept from Rich Text (\highlight), where it is a mark on
+// the text; the backgrounds of web pages are their layout.
+void insertKeepable(QTextCursor &cursor, const QTextDocument &source, bool highlight = false)
 {
     bool first = true;
     const bool tables = !source.rootFrame()->childFrames().isEmpty();
     for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
         const auto *table = tables ? qobject_cast<QTextTable *>(source.frameAt(block.position())) : nullptr;
         if (table && table->format().hasProperty(textobject::TableRows)) {
-            block = insertKeepableTable(cursor, *table);
+            block = insertKeepableTable(cursor, *table, highlight);
             first = true; // the paragraph after the table is there already
             continue;
         }
         if (!first)
             cursor.insertBlock();
         first = false;
-        insertKeepableText(cursor, block);
+        insertKeepableText(cursor, block, highlight);
     }
+}
+
+// Rich Text Format on the clipboard, under any of the names applications give it; null if none.
+QByteArray rtfOf(const QMimeData *source)
+{
+    for (const char *type : {"text/rtf", "application/rtf", "text/richtext"}) {
+        if (source->hasFormat(QLatin1String(type))) {
+            QByteArray data = source->data(QLatin1String(type));
+            if (rtf::looksLikeRtf(data))
+                return data;
+        }
+    }
+    return {};
 }
 
 void writeStyle(QTextCharFormat &format, int style)
@@ -352,14 +388,15 @@ void RichEdit::setSelColor(const QColor &color)
 QMimeData *RichEdit::createMimeDataFromSelection() const
 {
     if (m_lazySelection)
-        return new RichEditMimeData(textCursor());
-    return new RichEditMimeData(textCursor().selection());
+        return new RichEditMimeData(textCursor(), document()->defaultFont());
+    return new RichEditMimeData(textCursor().selection(), document()->defaultFont());
 }
 
 bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
 {
     // A picture alone is nothing the document can keep.
-    return dynamic_cast<const RichEditMimeData *>(source) || source->hasHtml() || source->hasText();
+    return dynamic_cast<const RichEditMimeData *>(source) || !rtfOf(source).isNull() || source->hasHtml()
+           || source->hasText();
 }
 
 void RichEdit::insertFromMimeData(const QMimeData *source)
@@ -370,6 +407,11 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
     QTextCursor cursor = textCursor();
     if (const auto *ours = dynamic_cast<const RichEditMimeData *>(source)) {
         cursor.insertFragment(ours->fragment());
+    } else if (QTextDocument rich; rtf::read(rtfOf(source), rich)) {
+        // Rich Text Format first: it carries tabs, half-point sizes and what the file keeps.
+        cursor.beginEditBlock();
+        insertKeepable(cursor, rich, true);
+        cursor.endEditBlock();
     } else if (source->hasHtml()) {
         // Only what a save keeps: what the user sees after a paste is what the file holds.
         QTextDocument html;
@@ -714,6 +756,7 @@ void RichEdit::adoptDocument(QTextDocument *doc)
     auto *layout = new TextFlowLayout(doc);
     connect(layout, &TextFlowLayout::anchorMoved, this, &RichEdit::keepStill);
     connect(layout, &TextFlowLayout::settled, this, &RichEdit::layoutSettled);
+    layout->registerHandler(textproperty::KeptObject, new KeptObjectPainter(layout));
     m_layout = layout;
     m_navigation.setLayout(layout);
     updateViewport();

@@ -9,6 +9,23 @@ namespace textproperty {
 
 // The RTF character set (\fcharsetN: 128 is Shift_JIS, 0 ANSI) of a run's font.
 inline constexpr int Charset = QTextFormat::UserProperty + 0x7274;
+
+// A kept object: one character (U+FFFC) standing for a part of a file the editor does not show
+// as text (a footnote, a field's instruction, a bookmark, a page break), carried so that a save
+// writes it back at its place. KeptBytes holds the file's bytes; KeptRole says whether they are
+// whole or open a group that a later kept object closes (a field around its shown result);
+// KeptMark is the small sign drawn for it and KeptRuby a reading drawn above that sign;
+// KeptTables the fonts and colours its bytes name by number in the file they came from.
+inline constexpr int KeptObject = QTextFormat::UserObject + 0x72;
+inline constexpr int KeptBytes = QTextFormat::UserProperty + 0x7275;
+inline constexpr int KeptRole = QTextFormat::UserProperty + 0x7276;
+inline constexpr int KeptMark = QTextFormat::UserProperty + 0x7277;
+inline constexpr int KeptRuby = QTextFormat::UserProperty + 0x7278;
+inline constexpr int KeptTables = QTextFormat::UserProperty + 0x7279;
+enum KeptRoleValue : int { KeptWhole = 0, KeptOpens = 1, KeptCloses = 2 };
+// On the root frame: what a file holds for the whole document (its information, page setup,
+// headers and footers, data parts), as a map written back by the RTF writer.
+inline constexpr int KeptDocument = QTextFormat::UserProperty + 0x727a;
 // The pitch a run's font asks for (absent: the default pitch).
 inline constexpr int Pitch = QTextFormat::UserProperty + 2;
 

@@ -15,6 +15,7 @@
 #include <QFontDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -320,6 +321,29 @@ TEST(FontFaces, TheIpaFacesAreFoundByEveryNameFontconfigGivesThem)
     }
     EXPECT_EQ(fonts::listedFamily(QStringLiteral("No Such Face 42")), QString());
     EXPECT_EQ(fonts::familyNames(QStringLiteral("No Such Face 42")), QStringList(QStringLiteral("No Such Face 42")));
+}
+
+TEST(FontFaces, JapaneseFacesOfDocumentsAreDrawnMinchoAsMinchoGothicAsGothic)
+{
+    fonts::installJapaneseSubstitutions();
+    const struct {
+        const char16_t *face;
+        const char *drawnWith;
+    } cases[] = {
+        {u"MS Mincho", "IPAMincho"},     {u"ＭＳ 明朝", "IPAMincho"},  {u"游明朝", "IPAMincho"},
+        {u"Yu Mincho", "IPAMincho"},     {u"HG明朝E", "IPAMincho"},    {u"MS Gothic", "IPAGothic"},
+        {u"ＭＳ ゴシック", "IPAGothic"}, {u"游ゴシック", "IPAGothic"}, {u"Yu Gothic", "IPAGothic"},
+        {u"メイリオ", "IPAGothic"},      {u"Meiryo", "IPAGothic"},     {u"ＭＳ Ｐ明朝", "IPAPMincho"},
+        {u"MS PGothic", "IPAPGothic"},   {u"HGP明朝B", "IPAPMincho"},
+    };
+    if (!QFontDatabase::families().contains(QStringLiteral("IPAMincho")))
+        GTEST_SKIP() << "the IPA fonts are not installed";
+    for (const auto &c : cases) {
+        const QFont font(QString::fromUtf16(c.face));
+        EXPECT_EQ(font.family(), QString::fromUtf16(c.face)); // the name stays the document's
+        EXPECT_TRUE(sameFamily(QFontInfo(font).family(), QString::fromLatin1(c.drawnWith)))
+            << QString::fromUtf16(c.face).toStdString();
+    }
 }
 
 TEST(FontFaces, FontDialogOpensOnTheSubstituteAndKeepsTheWindowsName)

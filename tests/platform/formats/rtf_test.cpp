@@ -252,8 +252,8 @@ TEST(RtfWriter, WritesRunFormattingAsControlWords)
                  {QStringLiteral("y")}}});
     const QByteArray rtf = rtf::write(doc);
     EXPECT_TRUE(rtf.contains("{\\f1\\fnil\\fcharset128 Arial;}")) << rtf.toStdString();
-    EXPECT_TRUE(
-        rtf.contains("\\f0\\fs20\\f1\\fs32\\b\\i\\ul\\strike\\cf1 x\\f0\\fs20\\b0\\i0\\ulnone\\strike0\\cf0 y\\par"))
+    EXPECT_TRUE(rtf.contains("\\f0\\fs20\\loch\\af1\\hich\\af1\\dbch\\af1\\f1\\fs32\\b\\i\\ul\\strike\\cf1 "
+                             "x\\loch\\af0\\hich\\af0\\dbch\\af0\\f0\\fs20\\b0\\i0\\ulnone\\strike0\\cf0 y\\par"))
         << rtf.toStdString();
 }
 
@@ -317,8 +317,9 @@ TEST(RtfReader, ReadsWordJapanese)
 {
     QTextDocument doc;
     ASSERT_TRUE(rtf::read(readFileBytes(testDataPath("rtf/word_ja.rtf")), doc));
-    EXPECT_EQ(blockTexts(doc), (QStringList{QStringLiteral("Word bold日本語下線"), QStringLiteral("Ａ№ big"),
-                                            QStringLiteral("\uFFFCafter"), QString()}));
+    EXPECT_EQ(blockTexts(doc),
+              (QStringList{QStringLiteral("Word bold日本語下線"), QStringLiteral("Ａ№ big\uFFFC\uFFFC"),
+                           QStringLiteral("\uFFFCafter"), QString()}));
     const QTextCharFormat word = formatAt(doc, QStringLiteral("Word"));
     EXPECT_EQ(word.fontFamilies().toStringList(), QStringList(QStringLiteral("Times New Roman")));
     EXPECT_EQ(word.fontPointSize(), 10.5);
@@ -508,11 +509,11 @@ TEST(RtfReader, ReadsSymbolsAndParagraphs)
         {"{\\rtf1 \\par}", ""},
         {"{\\rtf1 \\par\\par a}", "\n\na"},
         {"{\\rtf1 a\\\r\nb}", "a\nb"},
-        {"{\\rtf1 a\\sect b\\page c}", "a\nb\nc"},
+        {"{\\rtf1 a\\sect b\\page c}", "a\n\uFFFCb\n\uFFFCc"}, // the breaks kept as objects
         {"{\\rtf1 a}trailing text", "a"},
         {"{\\rtf1 a{\\*\\unknown b{c}}d{\\unknown e}f}", "adef"},
         {"{\\rtf1 a{\\info{\\title t}}b{\\stylesheet{s;}}c{\\pict 0a0b}d{\\object{\\result x}}e}", "abc\uFFFCde"},
-        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}", "link"},
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}", "\uFFFClink\uFFFC"},
         {"{\\rtf1 {\\upr{ansi}{\\*\\ud{uni}}}}", "uni"},
         {"{\\rtf1 \\thisisaverylongcontrolwordthatgoesonandon x}", "x"},
         {"{\\rtf1 a{\\*}\\b b{\\*{\\x c}d}e}", "abde"},

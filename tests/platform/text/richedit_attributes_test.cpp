@@ -1,12 +1,18 @@
 #include "platform/text/richedit.h"
 
+#include "platform/formats/rtf/reader.h"
+#include "platform/text/textproperties.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextObjectInterface>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +280,73 @@ TEST_F(RichEditAttributes, PastedHtmlKeepsOnlyWhatASaveKeeps)
     picture->setImageData(QImage(4, 4, QImage::Format_RGB32));
     QApplication::clipboard()->setMimeData(picture);
     EXPECT_FALSE(edit.canPaste());
+}
+
+TEST_F(RichEditAttributes, CopyOffersRichTextThatKeepsTabsAndHalfPoints)
+{
+    QTextCursor cursor(edit.document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat half;
+    half.setFontPointSize(10.5);
+    cursor.insertText(QStringLiteral("\t項目\t値"), half);
+    select(9, edit.document()->characterCount() - 1);
+    edit.copy();
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(data->hasFormat(QStringLiteral("text/rtf")));
+    QTextDocument back;
+    ASSERT_TRUE(rtf::read(data->data(QStringLiteral("text/rtf")), back));
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("cccc\t項目\t値"));
+    EXPECT_EQ(back.find(QStringLiteral("項目")).charFormat().fontPointSize(), 10.5);
+}
+
+TEST_F(RichEditAttributes, PastePrefersRichTextToHtmlAndKeepsItsObjects)
+{
+    // As LibreOffice offers a copy: RTF with its tabs beside HTML, where they became blanks.
+    auto *mixed = new QMimeData;
+    mixed->setData(QStringLiteral("text/rtf"),
+                   "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green255\\blue0;}"
+                   "\\f0\\fs21 A\\tab {\\highlight1 B}{\\*\\bkmkstart m}C}");
+    mixed->setHtml(QStringLiteral("<p>A B C</p>"));
+    mixed->setText(QStringLiteral("A B C"));
+    QApplication::clipboard()->setMimeData(mixed);
+    edit.clear();
+    edit.paste();
+    QString text = edit.toPlainText();
+    EXPECT_EQ(text.count(QChar::ObjectReplacementCharacter), 1);
+    text.remove(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(text, QStringLiteral("A\tBC"));
+    const QTextDocument *doc = edit.document();
+    EXPECT_EQ(doc->find(QStringLiteral("A")).charFormat().fontPointSize(), 10.5);
+    EXPECT_EQ(doc->find(QStringLiteral("B")).charFormat().background().color(), QColor(255, 255, 0));
+    QTextCursor object(edit.document());
+    object.setPosition(text.indexOf(u'C') + 1);
+    EXPECT_EQ(object.charFormat().objectType(), textproperty::KeptObject);
+    edit.undo();
+    EXPECT_TRUE(edit.toPlainText().isEmpty());
+}
+
+TEST_F(RichEditAttributes, KeptObjectsAreDrawnAsASmallMarkOrTheirRuby)
+{
+    // A footnote's mark and a ruby field, read from a file, take room on their lines.
+    QTextDocument *doc = edit.document();
+    ASSERT_TRUE(
+        rtf::read("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 a{\\footnote n}b"
+                  "{\\field{\\*\\fldinst EQ \\\\o\\\\al(\\\\s\\\\up 9(\\'82\\'a9\\'82\\'f1),\\'8a\\'bf)}{\\fldrslt }}}",
+                  *doc));
+    QTextObjectInterface *painter = doc->documentLayout()->handlerForObject(textproperty::KeptObject);
+    ASSERT_NE(painter, nullptr);
+    QList<QSizeF> sizes;
+    for (auto it = doc->begin().begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().objectType() == textproperty::KeptObject)
+            sizes << painter->intrinsicSize(doc, it.fragment().position(), it.fragment().charFormat());
+    }
+    ASSERT_EQ(sizes.size(), 2);
+    const QFontMetricsF metrics(doc->begin().begin().fragment().charFormat().font());
+    EXPECT_GT(sizes[0].width(), 0);
+    EXPECT_LT(sizes[0].width(), metrics.horizontalAdvance(QStringLiteral("漢")));
+    EXPECT_GE(sizes[1].width(), metrics.horizontalAdvance(QStringLiteral("漢")) - 0.5); // the base, 漢
+    EXPECT_GT(sizes[1].height(), metrics.ascent());                                     // and its reading above
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/formats/rtf/rtftable.h"
 
 #include "platform/encoding/iconvconverter.h"
+#include "platform/formats/rtf/keptgroups.h"
 #include "platform/text/textproperties.h"
 
 #include "platform/encoding/codec.h"
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -41,14 +43,22 @@ constexpr int kMaxTableEntries = 1 << 15;
 constexpr int kMaxFontNameBytes = 1024;
 constexpr int kDefaultHalfPoints = 24;
 constexpr int kMaxHalfPoints = 3276; // 1638 points, the largest size the editor offers
+// Fields inside field results deeper than this are read for their text alone: each field is
+// looked over ahead of reading it, which must not cost more than a few passes over the file.
+constexpr int kMaxKeptFieldNesting = 8;
 
 // ---- code pages -------------------------------------------------------------------------
+
+// Windows' code page of symbol fonts: their bytes are read as Windows Latin so that something
+// like the glyph shows, and bytes Latin has no character for keep their byte in the private
+// use area (U+F000 + byte), where the writer finds it again.
+constexpr int kSymbolCodePage = 42;
 
 int codePageOfCharset(int charset, int ansiCodePage)
 {
     switch (charset) {
     case 0: return 1252;
-    case 2: return 1252; // Symbol: no Unicode mapping of its own here
+    case 2: return kSymbolCodePage;
     case 77: return 10000;
     case 128: return 932;
     case 129: return 949;
@@ -158,11 +168,15 @@ QString decodeBytes(const QByteArray &bytes, int codePage)
         if (cd.valid())
             return cd.decodeAll(bytes);
     }
-    const ByteTable &table = singleByteTable(codePage);
+    const ByteTable &table = singleByteTable(codePage == kSymbolCodePage ? 1252 : codePage);
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        d[i] = QChar(table[static_cast<unsigned char>(bytes[i])]);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        d[i] = QChar(table[b]);
+        if (codePage == kSymbolCodePage && table[b] == QChar::ReplacementCharacter)
+            d[i] = QChar(static_cast<char16_t>(0xF000 + b));
+    }
     return out;
 }
 
@@ -206,7 +220,8 @@ struct Associated {
 struct CharProps {
     int font = -1; // -1: the default font (\deff)
     int halfPoints = kDefaultHalfPoints;
-    int color = 0; // index into the colour table; 0 is the automatic colour
+    int color = 0;     // index into the colour table; 0 is the automatic colour
+    int highlight = 0; // the same for the background; 0 is none
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -218,10 +233,12 @@ struct CharProps {
     bool operator==(const CharProps &) const = default;
 };
 
+// Whether associated properties set any kind of character apart from the run's own (a writer
+// that names the run's face for every kind, as ours does, sets none apart).
 bool hasAssociated(const CharProps &p)
 {
     for (const Associated &a : p.associated) {
-        if (!(a == Associated()))
+        if (!(a == Associated()) && !(a == Associated{p.font, -1, -1, -1}))
             return true;
     }
     return false;
@@ -250,6 +267,7 @@ struct CharPropsHash {
         size_t h = static_cast<size_t>(p.font) * 1000003u;
         h ^= static_cast<size_t>(p.halfPoints) * 8191u;
         h ^= static_cast<size_t>(p.color) * 131u;
+        h ^= static_cast<size_t>(p.highlight) * 524287u;
         return h ^ (p.bold ? 1u : 0u) ^ (p.italic ? 2u : 0u) ^ (p.underline ? 4u : 0u) ^ (p.strike ? 8u : 0u);
     }
 };
@@ -260,6 +278,8 @@ struct GroupState {
     int uc = 1;
     Dest dest = Dest::Text;
     bool inTable = false; // \intbl
+    qsizetype open = -1;      // where the group's '{' is, for groups kept as they are written
+    bool fieldResult = false; // the result of a field whose instruction is kept
 };
 
 struct Font {
@@ -352,11 +372,13 @@ bool escapesTrailBytes(const QByteArray &data)
 class Reader final {
 public:
     Reader(const QByteArray &data, QTextCursor &cursor)
-        : m_p(reinterpret_cast<const unsigned char *>(data.constData())), m_end(m_p + data.size()), m_cursor(cursor),
-          m_escapedTrailBytes(escapesTrailBytes(data))
+        : m_begin(reinterpret_cast<const unsigned char *>(data.constData())), m_p(m_begin), m_end(m_p + data.size()),
+          m_cursor(cursor), m_escapedTrailBytes(escapesTrailBytes(data))
     {
         m_stack.reserve(64);
     }
+
+    const kept::DocumentParts &documentParts() const { return m_parts; }
 
     void run()
     {
@@ -396,6 +418,8 @@ private:
             return;
         }
         m_stack.push_back(m_st);
+        m_st.open = m_p - 1 - m_begin;
+        m_st.fieldResult = false;
     }
 
     void closeGroup()
@@ -415,12 +439,16 @@ private:
             commitFont();
         if (m_st.dest == Dest::ColorTable && m_stack.back().dest != Dest::ColorTable)
             commitColorIfPending();
+        const bool fieldResult = m_st.fieldResult;
         m_st = m_stack.back();
         m_stack.pop_back();
+        if (fieldResult)
+            closeFieldResult();
     }
 
-    // Consumes the rest of the current group without interpreting it, then closes it.
-    void skipGroup()
+    // Consumes the rest of the current group without interpreting it, then closes it; returns
+    // how many groups the data left open by ending first.
+    int skipGroup()
     {
         int depth = 1;
         while (m_p < m_end) {
@@ -443,6 +471,7 @@ private:
             }
         }
         closeGroup();
+        return depth;
     }
 
     // Japanese text arrives as long chains of \'xx escapes; they are taken here in one loop.
@@ -721,8 +750,21 @@ private:
             {"qd", Flag, 1, [](R &r, int) { r.m_st.align = Align::Justify; }},
 
             {"par", Symbol, 0, paragraph},
-            {"sect", Symbol, 0, paragraph},
-            {"page", Symbol, 0, paragraph},
+            {"sect", Symbol, 0, [](R &r, int) { r.sectionBreak(); }},
+            {"page", Symbol, 0, [](R &r, int) { r.pageBreak(); }},
+            // A break before the paragraph that a \par has just begun (none before the first).
+            {"pagebb", Flag, 1,
+             [](R &r, int p) {
+                 if (r.m_st.dest == Dest::Text && r.m_breakPending)
+                     r.m_pageBefore = p != 0;
+             }},
+            {"chftn", Symbol, 0,
+             [](R &r, int) {
+                 if (r.m_st.dest == Dest::Text)
+                     r.m_footnoteMark = true;
+             }},
+            {"field", Destination, 0, [](R &r, int) { r.startField(); }},
+            {"highlight", Value, 0, [](R &r, int p) { r.m_st.chars.highlight = qMax(0, p); }},
             {"row", Symbol, 0, [](R &r, int) { r.tableRow(); }},
             {"line", Symbol, 0, [](R &r, int) { r.textChar(QChar(QChar::LineSeparator)); }},
             {"lbr", Symbol, 0, [](R &r, int) { r.textChar(QChar(QChar::LineSeparator)); }},
@@ -787,18 +829,23 @@ private:
         m_starNext = false;
         if (m_st.dest == Dest::Text)
             m_table.word(word, param, reinterpret_cast<const char *>(m_wordStart), reinterpret_cast<const char *>(m_p));
+        if (m_st.dest == Dest::Text && keepWord(word, star, hasParam, param))
+            return;
         const Keyword *keyword = findKeyword(word);
         if (star) {
-            // An ignorable destination: only \ud (the Unicode half of \upr) is read.
-            if (keyword && (keyword->word == "ud" || keyword->word == "shppict"))
+            // An ignorable destination: only \ud (the Unicode half of \upr) and \shppict are read.
+            if (keyword && (keyword->word == "ud" || keyword->word == "shppict")) {
                 keyword->apply(*this, 0);
-            else
+            } else {
+                noteLost(word);
                 skipDestination();
+            }
             return;
         }
         if (!keyword)
             return;
         if (!keyword->apply) {
+            noteLost(word);
             skipDestination();
             return;
         }
@@ -838,6 +885,256 @@ private:
         }
         beginText();
         m_run.bytes.append(reinterpret_cast<const char *>(start), static_cast<size_t>(m_p - start));
+    }
+
+    // ---- what is kept without being shown ----
+
+    // Words and groups of the text that are kept as the file has them; true when word was one.
+    bool keepWord(std::string_view word, bool star, bool hasParam, int param)
+    {
+        if (m_inInstruction)
+            return false;
+        if (word == "fldrslt") {
+            // A field's result is its visible text, also where a writer marks it ignorable.
+            if (!m_fields.empty() && m_fields.back().resultOpen == m_st.open)
+                m_st.fieldResult = true;
+            return true;
+        }
+        if (kept::isPageWord(word) && !star) {
+            QByteArray bytes = '\\' + QByteArray(word.data(), static_cast<qsizetype>(word.size()));
+            if (hasParam)
+                bytes += QByteArray::number(param);
+            if (m_sectionPending)
+                m_pendingSection += bytes;
+            else if (!m_anyText)
+                m_parts.page += bytes;
+            return true;
+        }
+        const kept::Place place = kept::placeOf(word);
+        if (place == kept::Place::None || m_stack.empty() || m_overflow > 0 || !startsGroup(word))
+            return false;
+        const bool footnoteMark = std::exchange(m_footnoteMark, false);
+        QByteArray bytes = groupBytes();
+        if (bytes.isEmpty())
+            return true;
+        QVariantMap tables = tablesFor(bytes);
+        switch (place) {
+        case kept::Place::Inline:
+            if (word == "footnote" && footnoteMark)
+                bytes.prepend("{\\super\\chftn}");
+            insertKept(bytes, textproperty::KeptWhole, markOf(word), tables);
+            break;
+        case kept::Place::Document:
+            m_parts.groups += bytes;
+            m_parts.tables.insert(tables);
+            break;
+        case kept::Place::Section:
+            if (m_sectionPending) {
+                m_pendingSection += bytes;
+                m_pendingSectionTables.insert(tables);
+            } else {
+                m_parts.sectionGroups += bytes;
+                m_parts.tables.insert(tables);
+            }
+            break;
+        case kept::Place::None: break;
+        }
+        return true;
+    }
+
+    void noteLost(std::string_view word)
+    {
+        if (m_st.dest != Dest::Text || m_inInstruction)
+            return;
+        const QString name = kept::lostPartName(word);
+        if (!name.isEmpty() && !m_parts.lost.contains(name))
+            m_parts.lost << name;
+    }
+
+    // Whether word is the first thing in the current group (after a \*): only then are the
+    // group's bytes all its own, with no text before it that was read as the document's.
+    bool startsGroup(std::string_view word) const
+    {
+        const unsigned char *p = m_begin + m_st.open + 1;
+        const auto skipIgnored = [&] {
+            while (p < m_end && (*p == '\r' || *p == '\n' || *p == 0))
+                ++p;
+        };
+        skipIgnored();
+        if (m_end - p >= 2 && p[0] == '\\' && p[1] == '*') {
+            p += 2;
+            skipIgnored();
+        }
+        const auto size = static_cast<std::ptrdiff_t>(word.size());
+        return m_end - p > size && p[0] == '\\' && std::memcmp(p + 1, word.data(), word.size()) == 0
+               && !isAsciiLetter(p[1 + size]);
+    }
+
+    static QString markOf(std::string_view word)
+    {
+        if (word == "footnote")
+            return QStringLiteral("\u2020"); // dagger
+        if (word == "bkmkstart" || word == "bkmkend")
+            return QStringLiteral("\u25C7"); // white diamond
+        return QStringLiteral("\u203B");     // reference mark
+    }
+
+    // The bytes of the current group from its '{' to its '}', which are read past; none for a
+    // group the data cuts short, which might end inside an escape or binary data and could not
+    // be closed safely in another file.
+    QByteArray groupBytes()
+    {
+        const qsizetype open = m_st.open;
+        if (skipGroup() > 0)
+            return {};
+        return QByteArray(reinterpret_cast<const char *>(m_begin + open), m_p - m_begin - open);
+    }
+
+    QVariantMap tablesFor(const QByteArray &bytes) const
+    {
+        return kept::tablesFor(
+            bytes,
+            [this](int n) -> std::optional<std::pair<QString, int>> {
+                const auto found = m_fonts.constFind(n);
+                if (found == m_fonts.constEnd())
+                    return std::nullopt;
+                const int charset = found->charset >= 0 ? found->charset : found->codePage == 932 ? 128 : 0;
+                return std::make_pair(found->name, charset);
+            },
+            [this](int n) -> std::optional<QColor> {
+                if (n > 0 && n < static_cast<int>(m_colors.size()) && m_colors[n])
+                    return *m_colors[n];
+                return std::nullopt;
+            });
+    }
+
+    // An object character at the current place in the text.
+    void insertKept(const QByteArray &bytes, int role, const QString &mark, const QVariantMap &tables,
+                    const QString &ruby = {})
+    {
+        beginText();
+        insertObject(bytes, role, mark, tables, ruby);
+    }
+
+    void insertObject(const QByteArray &bytes, int role, const QString &mark, const QVariantMap &tables,
+                      const QString &ruby = {})
+    {
+        flushRun();
+        QTextCharFormat format = kept::objectFormat(formatFor(m_st.chars), bytes, role, mark, tables);
+        if (!ruby.isEmpty())
+            format.setProperty(textproperty::KeptRuby, ruby);
+        m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    }
+
+    // Section and page breaks wait for what follows them: the section's formatting words and
+    // headers join its break, and a break before a paragraph goes at that paragraph's start.
+    void flushPendingObjects()
+    {
+        if (m_sectionPending) {
+            m_sectionPending = false;
+            insertObject(std::exchange(m_pendingSection, {}), textproperty::KeptWhole, QStringLiteral("\u00A7"),
+                         std::exchange(m_pendingSectionTables, {}));
+        }
+        if (m_pageBefore) {
+            m_pageBefore = false;
+            insertObject(QByteArrayLiteral("\\page"), textproperty::KeptWhole, QStringLiteral("\u00B6"), {});
+        }
+    }
+
+    // A section or page break with nothing after it in its paragraph still starts a paragraph
+    // of its own, so that it is written in place of a \par and read back the same.
+    void placePendingSection()
+    {
+        if (!m_sectionPending && !m_pageBefore)
+            return;
+        if (m_breakPending)
+            insertPendingBreak();
+        flushPendingObjects();
+    }
+
+    // A section break also ends its paragraph; a written file puts it in place of that \par.
+    void sectionBreak()
+    {
+        if (m_st.dest != Dest::Text)
+            return;
+        paragraphBreak();
+        if (m_sectionPending)
+            flushPendingObjects();
+        m_pendingSection = QByteArrayLiteral("\\sect");
+        m_sectionPending = true;
+    }
+
+    // A page break ends its paragraph, unless one has just ended (\par\page is one break, no
+    // empty paragraph); it stands at the start of the next paragraph, as \pagebb puts it.
+    void pageBreak()
+    {
+        if (m_st.dest != Dest::Text)
+            return;
+        if (!m_breakPending)
+            paragraphBreak();
+        m_pageBefore = true;
+    }
+
+    // A field whose result is text shows that text between two object characters that hold the
+    // rest of the field; one without a result, or a ruby, is one object character.
+    void startField()
+    {
+        if (m_st.dest != Dest::Text || m_inInstruction || m_stack.empty() || m_overflow > 0 || !startsGroup("field")
+            || static_cast<int>(m_stack.size()) + 1 >= kMaxDepth
+            || static_cast<int>(m_fields.size()) >= kMaxKeptFieldNesting)
+            return;
+        const QByteArrayView data(reinterpret_cast<const char *>(m_begin), m_end - m_begin);
+        const kept::FieldShape shape = kept::scanField(data, m_st.open);
+        if (shape.end < 0)
+            return; // cut short: only its text is read
+        const QString instruction = decodedInstruction(shape.instruction);
+        // Ruby is drawn by its object, whatever result a writer gave it (Word: the base, LibreOffice:
+        // none); the choice rests on the instruction alone, which a written file keeps.
+        const std::optional<kept::Ruby> ruby = kept::rubyOf(instruction);
+        if (shape.resultOpen >= 0 && !ruby) {
+            const QByteArray opening = data.sliced(m_st.open, shape.resultContent - m_st.open).toByteArray();
+            insertKept(opening, textproperty::KeptOpens, QStringLiteral("\u3014"), tablesFor(opening));
+            m_fields.push_back({shape.resultOpen,
+                                data.sliced(shape.resultClose, shape.end - shape.resultClose).toByteArray()});
+            // Reading goes on in the result: what comes before it is in the object already.
+            m_p = m_begin + shape.resultOpen + 1;
+            openGroup();
+            m_st.fieldResult = true;
+            m_p = m_begin + shape.resultContent;
+            return;
+        }
+        const QByteArray bytes = groupBytes();
+        if (bytes.isEmpty())
+            return;
+        const QString word = instruction.trimmed().section(u' ', 0, 0);
+        insertKept(bytes, textproperty::KeptWhole, ruby ? ruby->base : QStringLiteral("{%1}").arg(word.left(16)),
+                   tablesFor(bytes), ruby ? ruby->reading : QString());
+    }
+
+    // The end of a kept field's result: the rest of the field is kept in the closing object.
+    void closeFieldResult()
+    {
+        if (m_fields.empty())
+            return;
+        const QByteArray closing = m_fields.back().closing;
+        m_fields.pop_back();
+        insertObject(closing, textproperty::KeptCloses, QStringLiteral("\u3015"), {});
+        if (!m_stack.empty() && m_overflow == 0)
+            skipGroup();
+    }
+
+    // A field instruction as text, read by a reader of its own in the code page of the run.
+    QString decodedInstruction(const QByteArray &instruction) const
+    {
+        if (instruction.isEmpty() || instruction.size() > 4096)
+            return QString::fromLatin1(instruction.left(64));
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        const QByteArray rtf = "\\ansicpg" + QByteArray::number(codePageOfRun(m_st.chars)) + ' ' + instruction + '}';
+        Reader reader(rtf, cursor);
+        reader.m_inInstruction = true;
+        reader.run();
+        return doc.toPlainText();
     }
 
     // ---- text ----
@@ -928,6 +1225,9 @@ private:
         tableBoundary();
         if (m_breakPending)
             insertPendingBreak();
+        flushPendingObjects();
+        m_anyText = true;
+        m_footnoteMark = false;
         if (!(m_st.chars == m_runProps)) {
             flushRun();
             m_runProps = m_st.chars;
@@ -1008,6 +1308,8 @@ private:
         format.setFontStrikeOut(props.strike);
         if (props.color > 0 && props.color < static_cast<int>(m_colors.size()) && m_colors[props.color])
             format.setForeground(*m_colors[props.color]);
+        if (props.highlight > 0 && props.highlight < static_cast<int>(m_colors.size()) && m_colors[props.highlight])
+            format.setBackground(*m_colors[props.highlight]);
         return m_formats.emplace(props, format).first->second;
     }
 
@@ -1020,6 +1322,7 @@ private:
         if (m_st.dest != Dest::Text)
             return;
         tableBoundary();
+        placePendingSection();
         flushRun();
         if (m_breakPending)
             insertPendingBreak();
@@ -1053,6 +1356,8 @@ private:
 
     void finish()
     {
+        placePendingSection();
+        flushPendingObjects();
         flushRun();
         if (!m_breakPending)
             applyAlignment();
@@ -1204,6 +1509,7 @@ private:
             commitColor();
     }
 
+    const unsigned char *m_begin;
     const unsigned char *m_p;
     const unsigned char *m_end;
     QTextCursor &m_cursor;
@@ -1239,6 +1545,20 @@ private:
 
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colorPending = false;
+
+    struct KeptField {
+        qsizetype resultOpen = -1;
+        QByteArray closing;
+    };
+    kept::DocumentParts m_parts;
+    std::vector<KeptField> m_fields;
+    QByteArray m_pendingSection;
+    QVariantMap m_pendingSectionTables;
+    bool m_sectionPending = false;
+    bool m_pageBefore = false;
+    bool m_footnoteMark = false;
+    bool m_anyText = false;
+    bool m_inInstruction = false; // reading a field instruction alone: no fields inside it are kept
 };
 
 } // namespace
@@ -1264,7 +1584,9 @@ bool read(const QByteArray &data, QTextDocument &doc)
     doc.clear();
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
-    Reader(body, cursor).run();
+    Reader reader(body, cursor);
+    reader.run();
+    kept::setDocumentParts(doc, reader.documentParts());
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
     return true;

@@ -7,8 +7,9 @@ class QTextDocument;
 // Rich Text Format as Japanese Windows editors and word processors write it, read into a
 // QTextDocument: per run the face, size, bold, italic, underline, strikeout and colour, per
 // paragraph the alignment; pictures as object characters that keep the group they were read
-// from (rtfpicture.h), tables as QTextTables (rtftable.h). Objects, style sheets and document
-// information are skipped.
+// from (rtfpicture.h), tables as QTextTables (rtftable.h). Objects and style sheets are skipped;
+// footnotes, fields, bookmarks, headers and footers, document information and breaks are kept
+// unshown (keptgroups.h).
 namespace rtf {
 
 // True when data looks like RTF ("{\rtf" after optional blanks/BOM).

@@ -1,6 +1,7 @@
 #include "platform/formats/rtf/writer.h"
 
 #include "platform/encoding/codec.h"
+#include "platform/formats/rtf/keptgroups.h"
 #include "platform/formats/rtf/reader.h"
 #include "platform/formats/rtf/rtftable.h"
 #include "platform/text/textproperties.h"
@@ -12,8 +13,11 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <cctype>
 #include <charconv>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rtf {
 namespace {
@@ -39,11 +43,13 @@ struct RunProps {
     int font = 0;
     int halfPoints = 20;
     int color = 0;
+    int highlight = 0;
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    bool cp932 = true; // the font's character set is Shift_JIS: non-ASCII text as \'xx
+    bool cp932 = true;   // the font's character set is Shift_JIS: non-ASCII text as \'xx
+    bool symbol = false; // a symbol font (\fcharset2): its bytes as they were read
     bool operator==(const RunProps &) const = default;
 };
 
@@ -100,7 +106,7 @@ public:
 
     // Text of one run. Shift_JIS text goes out byte by byte as \'xx, which also keeps a trail
     // byte 0x5C from reading as a backslash; what the font's character set cannot hold goes as \u.
-    void text(const QString &text, bool cp932, bool fontName = false)
+    void text(const QString &text, bool cp932, bool fontName = false, bool symbol = false)
     {
         const QByteArray encoded = cp932 ? codec::toCp932(text) : QByteArray();
         const auto *enc = reinterpret_cast<const unsigned char *>(encoded.constData());
@@ -136,6 +142,8 @@ public:
                 if (held) {
                     for (qsizetype k = 0; k < span; ++k)
                         hexByte(enc[j + k]);
+                } else if (const int b = symbol ? symbolByte(u) : -1; b >= 0) {
+                    hexByte(static_cast<unsigned char>(b));
                 } else {
                     for (qsizetype k = 0; k < units; ++k)
                         unicode(d[i + k].unicode());
@@ -147,6 +155,26 @@ public:
     }
 
 private:
+    // The byte a symbol font's character was read from: Windows Latin, or the private use
+    // area's U+F000 + byte for bytes Latin has no character for.
+    static int symbolByte(char16_t u)
+    {
+        static constexpr char16_t kHigh[32] = {
+            0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+        };
+        if (u >= 0xF080 && u <= 0xF0FF)
+            return u - 0xF000;
+        if (u >= 0xA0 && u <= 0xFF)
+            return u;
+        for (int i = 0; i < 32; ++i) {
+            if (kHigh[i] == u)
+                return 0x80 + i;
+        }
+        return -1;
+    }
+
     void ascii(char c, bool fontName)
     {
         switch (c) {
@@ -214,8 +242,19 @@ public:
     {
         m_body.bytes.reserve(static_cast<size_t>(qMin<qsizetype>(qsizetype(m_doc.characterCount()) * 4 + 256,
                                                                  1 << 30)));
+        // What the document keeps as a whole: its groups go after the colour table, its page
+        // setup and headers before the text.
+        const kept::DocumentParts parts = kept::documentParts(m_doc);
+        const QByteArray groups = renumbered(parts.groups, parts.tables);
+        const QByteArray page = renumbered(parts.page + parts.sectionGroups, parts.tables);
+        if (!page.isEmpty()) {
+            m_body.bytes.append(page.constData(), static_cast<size_t>(page.size()));
+            m_body.symbol("\r\n");
+        }
         m_written.halfPoints = m_defaultHalfPoints;
-        m_body.word("\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs", m_defaultHalfPoints);
+        m_body.word("\\viewkind4\\uc1\\pard\\lang1041");
+        writeFont(0);
+        m_body.word("\\fs", m_defaultHalfPoints);
         Qt::Alignment written = Qt::AlignLeft;
         TableWriter tables(m_doc);
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
@@ -233,23 +272,51 @@ public:
                                                         : "\\ql");
                 written = align;
             }
+            bool skipFirst = std::exchange(m_sectionWritten, false);
             for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
                 if (!fragment.isValid())
                     continue;
                 if (writeObjects(fragment))
                     continue;
+                const QTextCharFormat format = fragment.charFormat();
+                if (kept::isKeptObject(format)) {
+                    // The run's state where the object starts: a field's result inherits it.
+                    if (format.intProperty(textproperty::KeptRole) != textproperty::KeptCloses)
+                        writeProps(propsOf(fragment));
+                    writeKept(format, fragment.length() - (skipFirst ? 1 : 0));
+                    skipFirst = false;
+                    continue;
+                }
                 const RunProps props = propsOf(fragment);
                 writeProps(props);
-                m_body.text(fragment.text(), props.cp932);
+                m_body.text(fragment.text(), props.cp932, false, props.symbol);
             }
-            if (tables.end(block, m_body.bytes))
+            if (tables.end(block, m_body.bytes)) {
                 m_body.delimit = false;
-            else
+                continue;
+            }
+            // A section or page break read in place of a paragraph's \par is written there again.
+            const QTextBlock next = block.next();
+            const QTextCharFormat first = next.isValid() && next.begin() != next.end()
+                                              ? next.begin().fragment().charFormat()
+                                              : QTextCharFormat();
+            if (kept::isKeptObject(first) && endsParagraph(first.property(textproperty::KeptBytes).toByteArray())) {
+                writeKept(first, 1);
+                m_body.symbol("\r\n");
+                m_sectionWritten = true;
+            } else {
                 m_body.symbol("\\par\r\n");
+            }
+        }
+        // Fields whose end was deleted end with the document.
+        while (!m_openGroups.empty()) {
+            m_body.symbol("}}");
+            m_written = m_openGroups.back();
+            m_openGroups.pop_back();
         }
         m_body.bytes.append("}\r\n");
-        const std::string head = header();
+        const std::string head = header(groups);
         QByteArray out;
         out.reserve(static_cast<qsizetype>(head.size() + m_body.bytes.size()));
         out.append(head.data(), static_cast<qsizetype>(head.size()));
@@ -280,6 +347,45 @@ private:
         for (int i = 0; i < fragment.length(); ++i)
             m_body.group(group);
         return true;
+    }
+
+    // A section or page break kept at the start of a paragraph, which ends the one before.
+    static bool endsParagraph(const QByteArray &bytes)
+    {
+        return bytes == "\\page"
+               || (bytes.startsWith("\\sect")
+                   && (bytes.size() == 5 || !std::isalpha(static_cast<unsigned char>(bytes[5]))));
+    }
+
+    QByteArray renumbered(const QByteArray &bytes, const QVariantMap &tables)
+    {
+        if (bytes.isEmpty())
+            return {};
+        return kept::renumbered(
+            bytes, tables,
+            [this](const QString &family, int charset) { return fontIndex(family, qBound(0, charset, 255)); },
+            [this](const QColor &color) { return colorIndex(color); });
+    }
+
+    // Kept bytes, count times (alike objects side by side share one fragment). A group that
+    // opens around text that follows keeps the run's state to return to at its end.
+    void writeKept(const QTextCharFormat &format, int count)
+    {
+        const int role = format.intProperty(textproperty::KeptRole);
+        const QByteArray bytes = renumbered(format.property(textproperty::KeptBytes).toByteArray(),
+                                            format.property(textproperty::KeptTables).toMap());
+        for (int i = 0; i < count; ++i) {
+            if (role == textproperty::KeptCloses) {
+                if (m_openGroups.empty())
+                    continue; // its opening was deleted
+                m_written = m_openGroups.back();
+                m_openGroups.pop_back();
+            } else if (role == textproperty::KeptOpens) {
+                m_openGroups.push_back(m_written);
+            }
+            m_body.bytes.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+            m_body.delimit = kept::endsInControlWord(bytes);
+        }
     }
 
     int fontIndex(const QString &family, int charset)
@@ -324,6 +430,7 @@ private:
         RunProps props;
         props.font = fontIndex(family, charset);
         props.cp932 = charset == kShiftJisCharset;
+        props.symbol = charset == 2;
         props.halfPoints = format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0
                                ? halfPointsOf(format.fontPointSize())
                                : m_defaultHalfPoints;
@@ -333,15 +440,27 @@ private:
         props.strike = format.fontStrikeOut();
         if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
             props.color = colorIndex(format.foreground().color());
+        if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
+            props.highlight = colorIndex(format.background().color());
         m_propsByFormat.insert(formatIndex, props);
         return props;
+    }
+
+    // The run's face also as the associated face of each kind of character, as Word writes it:
+    // LibreOffice takes the face of Japanese text from \dbch\af alone.
+    void writeFont(int font)
+    {
+        m_body.word("\\loch\\af", font);
+        m_body.word("\\hich\\af", font);
+        m_body.word("\\dbch\\af", font);
+        m_body.word("\\f", font);
     }
 
     void writeProps(const RunProps &p)
     {
         RunProps &w = m_written;
         if (p.font != w.font)
-            m_body.word("\\f", p.font);
+            writeFont(p.font);
         if (p.halfPoints != w.halfPoints)
             m_body.word("\\fs", p.halfPoints);
         if (p.bold != w.bold)
@@ -354,10 +473,12 @@ private:
             m_body.word(p.strike ? "\\strike" : "\\strike0");
         if (p.color != w.color)
             m_body.word("\\cf", p.color);
+        if (p.highlight != w.highlight)
+            m_body.word("\\highlight", p.highlight);
         w = p;
     }
 
-    std::string header() const
+    std::string header(const QByteArray &groups) const
     {
         Output out;
         out.symbol("{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1033\\deflangfe1041{\\fonttbl");
@@ -380,6 +501,10 @@ private:
             }
             out.symbol("}\r\n");
         }
+        if (!groups.isEmpty()) {
+            out.bytes.append(groups.constData(), static_cast<size_t>(groups.size()));
+            out.symbol("\r\n");
+        }
         return out.bytes;
     }
 
@@ -393,6 +518,8 @@ private:
     QHash<int, RunProps> m_propsByFormat;
     RunProps m_written;
     Output m_body;
+    std::vector<RunProps> m_openGroups; // the run state outside each kept group left open
+    bool m_sectionWritten = false;      // the next paragraph's section break is written
 };
 
 } // namespace
