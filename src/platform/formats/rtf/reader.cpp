@@ -1122,7 +1122,8 @@ private:
         }
         // The group from its brace when the word opens it (after \* at most), else from the word.
         const unsigned char *open = m_groupOpen;
-        const bool opensGroup = open && open + 1 <= m_wordStart && m_wordStart - open <= 3;
+        const bool opensGroup =
+            open && (m_wordStart - open == 1 || (m_wordStart - open == 3 && open[1] == '\\' && open[2] == '*'));
         skipGroup();
         QByteArray group;
         if (opensGroup) {
