@@ -282,34 +282,63 @@ constexpr std::string_view kUnderlineKinds[] = {
 
 // Destinations whose content is not document text.
 constexpr std::string_view kSkippedDestinations[] = {
-    "stylesheet",   "info",
-    "object",       "header",
-    "headerl",      "headerr",
-    "headerf",      "footer",
-    "footerl",      "footerr",
-    "footerf",      "footnote",
-    "annotation",   "fldinst",
-    "shp",          "shpinst",
-    "themedata",    "colorschememapping",
-    "latentstyles", "datastore",
-    "listtable",    "listoverridetable",
-    "rsidtbl",      "revtbl",
-    "generator",    "filetbl",
-    "pntxta",       "pntxtb",
-    "pn",           "xe",
-    "tc",           "txe",
-    "template",     "falt",
-    "panose",       "fontemb",
-    "fontfile",     "docvar",
-    "userprops",    "xmlnstbl",
-    "pgdsctbl",     "mmathPr",
-    "atnid",        "atnauthor",
-    "bkmkstart",    "bkmkend",
-    "private",      "objdata",
-    "result",       "sp",
-    "sn",           "sv",
-    "background",   "blipuid",
-    "nonesttables",
+    "stylesheet",
+    "info",
+    "pict",
+    "object",
+    "header",
+    "headerl",
+    "headerr",
+    "headerf",
+    "footer",
+    "footerl",
+    "footerr",
+    "footerf",
+    "footnote",
+    "annotation",
+    "fldinst",
+    "nonshppict",
+    "shp",
+    "shpinst",
+    "shppict",
+    "themedata",
+    "colorschememapping",
+    "latentstyles",
+    "datastore",
+    "listtable",
+    "listoverridetable",
+    "rsidtbl",
+    "revtbl",
+    "generator",
+    "filetbl",
+    "pntxta",
+    "pntxtb",
+    "pn",
+    "xe",
+    "tc",
+    "txe",
+    "template",
+    "falt",
+    "panose",
+    "fontemb",
+    "fontfile",
+    "docvar",
+    "userprops",
+    "xmlnstbl",
+    "pgdsctbl",
+    "mmathPr",
+    "atnid",
+    "atnauthor",
+    "bkmkstart",
+    "bkmkend",
+    "private",
+    "objdata",
+    "result",
+    "sp",
+    "sn",
+    "sv",
+    "background",
+    "blipuid",
 };
 
 bool isAsciiLetterByte(unsigned char c)
@@ -630,9 +659,6 @@ private:
                  r.m_skipFallback = r.m_st.uc;
              }},
             {"bin", Value, 0, [](R &r, int p) { r.skipBinary(p); }},
-            {"pict", Destination, 0, [](R &r, int) { r.pictureGroup(false); }},
-            {"shppict", Destination, 0, [](R &r, int) { r.pictureGroup(true); }},
-            {"nonshppict", Destination, 0, [](R &r, int) { r.pictureGroup(false); }},
 
             {"f", Value, 0,
              [](R &r, int p) {
@@ -787,10 +813,12 @@ private:
         m_starNext = false;
         if (m_st.dest == Dest::Text)
             m_table.word(word, param, reinterpret_cast<const char *>(m_wordStart), reinterpret_cast<const char *>(m_p));
+        if (objectWord(word))
+            return;
         const Keyword *keyword = findKeyword(word);
         if (star) {
             // An ignorable destination: only \ud (the Unicode half of \upr) is read.
-            if (keyword && (keyword->word == "ud" || keyword->word == "shppict"))
+            if (keyword && keyword->word == "ud")
                 keyword->apply(*this, 0);
             else
                 skipDestination();
@@ -1111,6 +1139,21 @@ private:
     }
 
     // ---- pictures ----
+
+    // Pictures are read here rather than skipped with the other destinations; the text a
+    // writer puts beside a nested table for readers without them is skipped.
+    bool objectWord(std::string_view word)
+    {
+        if (word == "pict" || word == "nonshppict" || word == "shppict") {
+            pictureGroup(word == "shppict");
+            return true;
+        }
+        if (word == "nonesttables") {
+            skipDestination();
+            return true;
+        }
+        return false;
+    }
 
     // A picture becomes one object character that holds its group as read. The group of
     // \shppict takes the \nonshppict fallback that follows it along, so both are written back.
