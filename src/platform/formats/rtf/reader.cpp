@@ -1108,7 +1108,7 @@ private:
         }
     }
 
-    // The end of a cell: its last paragraph takes no break of its own.
+    // The end of a cell, which ends its last paragraph.
     void tableCell()
     {
         if (m_st.dest != Dest::Text)
@@ -1118,7 +1118,8 @@ private:
         tableBoundary();
         m_st.inTable = wasIn;
         flushRun();
-        m_breakPending = false;
+        if (m_breakPending)
+            insertPendingBreak(); // a \par before \cell: the cell ends with an empty paragraph
         applyAlignment();
         m_table.cell(m_cursor);
         m_blockAlign = Align::Left;
