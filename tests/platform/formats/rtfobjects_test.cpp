@@ -153,9 +153,11 @@ TEST(RtfPictures, HugeDeclaredSizesAreBoundedAndStillKept)
 TEST(RtfPictures, AGroupThatDoesNotStartWithThePictureIsKeptFromItsWord)
 {
     QTextDocument doc;
-    ASSERT_TRUE(rtf::read("{\\rtf1\\ansi a{\\b b\\pict\\pngblip 00}c\\par}", doc));
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("ab\uFFFCc"));
-    EXPECT_TRUE(rtf::write(doc).contains("{\\pict\\pngblip 00}"));
+    ASSERT_TRUE(rtf::read("{\\rtf1\\ansi a{\\b b\\pict\\pngblip 00}{x\\pict 01}c\\par}", doc));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("ab\uFFFCx\uFFFCc"));
+    const QByteArray saved = rtf::write(doc);
+    EXPECT_TRUE(saved.contains("{\\pict\\pngblip 00}")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("x{\\pict 01}"));
 }
 
 TEST(RtfTables, ATableIsReadWithItsCellsAndFormats)

@@ -95,7 +95,7 @@ TEST_F(RichEditObjects, BitmapsAreDrawn)
          "28000000020000000200000001001800000000000000000000000000000000000000000000000000"
          "0000ff0000ff00000000ff0000ff0000}",
          qRgb(255, 0, 0)},
-        {"{\\pict\wbitmap0\\picw2\\pich2\\wbmbitspixel24\\wbmplanes1\wbmwidthbytes6\\picwgoal1440\\pichgoal1440 "
+        {"{\\pict\\wbitmap0\\picw2\\pich2\\wbmbitspixel24\\wbmplanes1\\wbmwidthbytes6\\picwgoal1440\\pichgoal1440 "
          "ff0000ff0000ff0000ff0000}",
          qRgb(0, 0, 255)},
     };

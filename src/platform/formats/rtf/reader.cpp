@@ -302,34 +302,63 @@ constexpr std::string_view kUnderlineKinds[] = {
 
 // Destinations whose content is not document text.
 constexpr std::string_view kSkippedDestinations[] = {
-    "stylesheet",   "info",
-    "object",       "header",
-    "headerl",      "headerr",
-    "headerf",      "footer",
-    "footerl",      "footerr",
-    "footerf",      "footnote",
-    "annotation",   "fldinst",
-    "shp",          "shpinst",
-    "themedata",    "colorschememapping",
-    "latentstyles", "datastore",
-    "listtable",    "listoverridetable",
-    "rsidtbl",      "revtbl",
-    "generator",    "filetbl",
-    "pntxta",       "pntxtb",
-    "pn",           "xe",
-    "tc",           "txe",
-    "template",     "falt",
-    "panose",       "fontemb",
-    "fontfile",     "docvar",
-    "userprops",    "xmlnstbl",
-    "pgdsctbl",     "mmathPr",
-    "atnid",        "atnauthor",
-    "bkmkstart",    "bkmkend",
-    "private",      "objdata",
-    "result",       "sp",
-    "sn",           "sv",
-    "background",   "blipuid",
-    "nonesttables",
+    "stylesheet",
+    "info",
+    "pict",
+    "object",
+    "header",
+    "headerl",
+    "headerr",
+    "headerf",
+    "footer",
+    "footerl",
+    "footerr",
+    "footerf",
+    "footnote",
+    "annotation",
+    "fldinst",
+    "nonshppict",
+    "shp",
+    "shpinst",
+    "shppict",
+    "themedata",
+    "colorschememapping",
+    "latentstyles",
+    "datastore",
+    "listtable",
+    "listoverridetable",
+    "rsidtbl",
+    "revtbl",
+    "generator",
+    "filetbl",
+    "pntxta",
+    "pntxtb",
+    "pn",
+    "xe",
+    "tc",
+    "txe",
+    "template",
+    "falt",
+    "panose",
+    "fontemb",
+    "fontfile",
+    "docvar",
+    "userprops",
+    "xmlnstbl",
+    "pgdsctbl",
+    "mmathPr",
+    "atnid",
+    "atnauthor",
+    "bkmkstart",
+    "bkmkend",
+    "private",
+    "objdata",
+    "result",
+    "sp",
+    "sn",
+    "sv",
+    "background",
+    "blipuid",
 };
 
 bool isAsciiLetterByte(unsigned char c)
@@ -659,9 +688,6 @@ private:
                  r.m_skipFallback = r.m_st.uc;
              }},
             {"bin", Value, 0, [](R &r, int p) { r.skipBinary(p); }},
-            {"pict", Destination, 0, [](R &r, int) { r.pictureGroup(false); }},
-            {"shppict", Destination, 0, [](R &r, int) { r.pictureGroup(true); }},
-            {"nonshppict", Destination, 0, [](R &r, int) { r.pictureGroup(false); }},
 
             {"f", Value, 0,
              [](R &r, int p) {
@@ -829,12 +855,14 @@ private:
         m_starNext = false;
         if (m_st.dest == Dest::Text)
             m_table.word(word, param, reinterpret_cast<const char *>(m_wordStart), reinterpret_cast<const char *>(m_p));
+        if (objectWord(word))
+            return;
         if (m_st.dest == Dest::Text && keepWord(word, star, hasParam, param))
             return;
         const Keyword *keyword = findKeyword(word);
         if (star) {
-            // An ignorable destination: only \ud (the Unicode half of \upr) and \shppict are read.
-            if (keyword && (keyword->word == "ud" || keyword->word == "shppict")) {
+            // An ignorable destination: only \ud (the Unicode half of \upr) is read.
+            if (keyword && keyword->word == "ud") {
                 keyword->apply(*this, 0);
             } else {
                 noteLost(word);
@@ -1385,7 +1413,7 @@ private:
         }
     }
 
-    // The end of a cell: its last paragraph takes no break of its own.
+    // The end of a cell, which ends its last paragraph.
     void tableCell()
     {
         if (m_st.dest != Dest::Text)
@@ -1395,7 +1423,8 @@ private:
         tableBoundary();
         m_st.inTable = wasIn;
         flushRun();
-        m_breakPending = false;
+        if (m_breakPending)
+            insertPendingBreak(); // a \par before \cell: the cell ends with an empty paragraph
         applyAlignment();
         m_table.cell(m_cursor);
         m_blockAlign = Align::Left;
@@ -1417,6 +1446,21 @@ private:
 
     // ---- pictures ----
 
+    // Pictures are read here rather than skipped with the other destinations; the text a
+    // writer puts beside a nested table for readers without them is skipped.
+    bool objectWord(std::string_view word)
+    {
+        if (word == "pict" || word == "nonshppict" || word == "shppict") {
+            pictureGroup(word == "shppict");
+            return true;
+        }
+        if (word == "nonesttables") {
+            skipDestination();
+            return true;
+        }
+        return false;
+    }
+
     // A picture becomes one object character that holds its group as read. The group of
     // \shppict takes the \nonshppict fallback that follows it along, so both are written back.
     void pictureGroup(bool shape)
@@ -1427,7 +1471,8 @@ private:
         }
         // The group from its brace when the word opens it (after \* at most), else from the word.
         const unsigned char *open = m_groupOpen;
-        const bool opensGroup = open && open + 1 <= m_wordStart && m_wordStart - open <= 3;
+        const bool opensGroup =
+            open && (m_wordStart - open == 1 || (m_wordStart - open == 3 && open[1] == '\\' && open[2] == '*'));
         skipGroup();
         QByteArray group;
         if (opensGroup) {

@@ -344,8 +344,14 @@ private:
         if (format.objectType() != textobject::Picture)
             return false;
         const QByteArray group = format.property(textobject::PictureSource).toByteArray();
-        for (int i = 0; i < fragment.length(); ++i)
+        // A fallback picture read on its own stays apart from a shape picture before it, which
+        // would otherwise take it for its own fallback when the file is read again.
+        const bool apart = group.startsWith("{\\nonshppict");
+        for (int i = 0; i < fragment.length(); ++i) {
+            if (apart && !m_body.bytes.empty() && m_body.bytes.back() == '}')
+                m_body.symbol("{}");
             m_body.group(group);
+        }
         return true;
     }
 
