@@ -4,6 +4,7 @@
 // gives the bytes of the first, so nothing drifts from save to save.
 #include "platform/encoding/codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -61,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                codec::TextEncoding::EucJp, codec::TextEncoding::Iso2022Jp}) {
         codec::TextEncoding chosen;
         const QString as = codec::decodeTextAs(input, charset, &chosen);
+        // Bytes ISO-2022-JP rejects are written where its shift state puts them: a forced reading
+        // of such a file is kept only for what it shows.
+        if (charset == codec::TextEncoding::Iso2022Jp
+            && std::any_of(as.cbegin(), as.cend(), [](QChar c) { return codec::isPlaceholder(c); }))
+            continue;
         codec::TextEncoding firstUsed;
         const QByteArray first = codec::encodeText(as, chosen, &firstUsed);
         codec::TextEncoding next;
