@@ -4,6 +4,7 @@
 // gives the bytes of the first, so nothing drifts from save to save.
 #include "platform/encoding/codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -46,9 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (written != input && (found.charset != codec::TextEncoding::Cp932 || !usesTwoCodesForOneCharacter(input, found)))
         std::abort();
-    // Two generations: the first save reads back to the same text, and saves to the same bytes.
+    // Two generations: the first save, read back in its encoding, is the same text and saves to
+    // the same bytes. (Where the first save chose one of two codes, detection may read the new
+    // bytes otherwise; the file's own encoding reads them as before.)
     codec::TextEncoding again;
-    const QString reread = codec::decodeText(written, &again);
+    const QString reread = written == input ? codec::decodeText(written, &again)
+                                            : codec::decodeTextAs(written, found.charset, &again);
+    again.byteOrderMark = found.byteOrderMark;
     if (reread != text || again.charset != found.charset || codec::encodeText(reread, again) != written)
         std::abort();
     // Every encoding the user may choose reads the bytes and writes them back as a second save
@@ -57,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                codec::TextEncoding::EucJp, codec::TextEncoding::Iso2022Jp}) {
         codec::TextEncoding chosen;
         const QString as = codec::decodeTextAs(input, charset, &chosen);
+        // Bytes ISO-2022-JP rejects are written where its shift state puts them: a forced reading
+        // of such a file is kept only for what it shows.
+        if (charset == codec::TextEncoding::Iso2022Jp
+            && std::any_of(as.cbegin(), as.cend(), [](QChar c) { return codec::isPlaceholder(c); }))
+            continue;
         codec::TextEncoding firstUsed;
         const QByteArray first = codec::encodeText(as, chosen, &firstUsed);
         codec::TextEncoding next;

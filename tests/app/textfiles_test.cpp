@@ -3,6 +3,7 @@
 #include "mainwindowfixture.h"
 
 #include "app/tquillora.h"
+#include "platform/base/errors.h"
 #include "platform/text/richedit.h"
 #include "support/testdata.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 
 using TextFiles = MainWindowFixture;
@@ -96,7 +98,7 @@ TEST_F(TextFiles, ACharacterTheEncodingCannotHoldIsSavedOnlyWhenTheUserSaysSo)
 
     // No: back in the editor, nothing written.
     m_dialogs.answerMessage(MessageAnswer::No);
-    w.Save1Click();
+    EXPECT_THROW(w.Save1Click(), SilentAbort);
     EXPECT_EQ(hex(readFileBytes(path)), hex(bytes));
     EXPECT_TRUE(w.Memo1->modified());
     EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("sjis.qls"))));
@@ -132,7 +134,7 @@ TEST_F(TextFiles, FormattingATextDocumentIsQuestionedOnceBeforeItIsLost)
 
     // Cancel: nothing written.
     m_dialogs.answerMessage(MessageAnswer::Cancel);
-    w.Save1Click();
+    EXPECT_THROW(w.Save1Click(), SilentAbort);
     EXPECT_EQ(readFileBytes(path), QByteArray("plain words\n"));
     ASSERT_EQ(m_dialogs.requestsOf(Kind::Message).size(), 1u);
 
