@@ -1,5 +1,5 @@
-#include "app/sessionend.h"
 #include "app/commandoptions.h"
+#include "app/sessionend.h"
 #include "app/tquillora.h"
 #include "platform/base/clock.h"
 #include "platform/base/filenames.h"

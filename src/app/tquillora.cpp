@@ -2,8 +2,8 @@
 
 #include "app/documentguard.h"
 #include "app/tver.h"
-#include "document/recoverystore.h"
 #include "app/writercommands.h"
+#include "document/recoverystore.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/base/textutil.h"

@@ -1,11 +1,11 @@
 #include "platform/text/richedit.h"
 
 #include "platform/formats/documentio.h"
-#include "platform/text/tablekeys.h"
 #include "platform/formats/rtf/keptgroups.h"
 #include "platform/formats/rtf/reader.h"
 #include "platform/formats/rtf/writer.h"
 #include "platform/text/keptobject.h"
+#include "platform/text/tablekeys.h"
 #include "platform/text/textflowlayout.h"
 
 #include <QApplication>

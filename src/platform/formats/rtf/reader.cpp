@@ -277,7 +277,7 @@ struct GroupState {
     Align align = Align::Left;
     int uc = 1;
     Dest dest = Dest::Text;
-    bool inTable = false; // \intbl
+    bool inTable = false;     // \intbl
     qsizetype open = -1;      // where the group's '{' is, for groups kept as they are written
     bool fieldResult = false; // the result of a field whose instruction is kept
 };
