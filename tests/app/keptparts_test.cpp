@@ -11,9 +11,9 @@ using Kind = ScriptedDialogService::Request::Kind;
 
 namespace {
 
-// A letter with a picture the editor neither shows nor keeps, and a footnote it keeps.
+// A letter with an embedded object the editor neither shows nor keeps, and a footnote it keeps.
 const QByteArray kLetter = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 map:"
-                           "{\\pict\\pngblip\\picw1\\pich1 89504e47}see{\\footnote note}.\\par}";
+                           "{\\object\\objemb{\\*\\objdata 01050000}}see{\\footnote note}.\\par}";
 
 TEST_F(KeptParts, SaveWarnsBeforeLosingWhatItCannotKeepAndOffersSaveAs)
 {
@@ -28,7 +28,7 @@ TEST_F(KeptParts, SaveWarnsBeforeLosingWhatItCannotKeepAndOffersSaveAs)
     EXPECT_EQ(readFileBytes(path), kLetter);
     const auto warnings = m_dialogs.requestsOf(Kind::Message);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings.front().text.contains(QStringLiteral("図"))) << warnings.front().text.toStdString();
+    EXPECT_TRUE(warnings.front().text.contains(QStringLiteral("オブジェクト"))) << warnings.front().text.toStdString();
     EXPECT_EQ(warnings.front().buttons, MessageButtons::YesNoCancel);
 
     // Yes saves under another name, the original untouched.

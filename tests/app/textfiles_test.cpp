@@ -199,10 +199,11 @@ TEST_F(TextFiles, ReopenWithAnEncodingMakesItTheFilesOwn)
     w.Memo1->textCursor().insertText(QStringLiteral("う"));
     w.Save1Click();
     EXPECT_EQ(hex(readFileBytes(path)), hex("\xA4\xA2\xA4\xA4\n\xA4\xA6"));
-    // The File menu's own items come first, as they were.
+    // The File menu's own items come first, as they were, the recent files included.
     QMenu *file = w.findChild<QMenu *>(QStringLiteral("File1"));
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->actions().last(), menu->menuAction());
+    const QList<QAction *> actions = file->actions();
+    EXPECT_GT(actions.indexOf(menu->menuAction()), actions.indexOf(w.findChild<QAction *>(QStringLiteral("OldName5"))));
     EXPECT_EQ(file->actions().first()->objectName(), QStringLiteral("New1"));
 }
 
