@@ -345,14 +345,45 @@ QByteArray encodeIconv(QStringView text, TextEncoding::Charset charset, bool *ok
     return out;
 }
 
-// UTF-8 where placeholders are the bytes they stand for.
+bool checkUtf8(const char *begin, qsizetype size, bool *nonAscii);
+
+// The bytes the UTF-8 reader tries as one sequence when it meets byte c.
+int utf8SequenceLength(unsigned char c)
+{
+    return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+}
+
+// Whether the placeholder at i, written as its byte, would join the bytes of the placeholders
+// after it into a well-formed sequence, which the reader would take for a character. Only
+// placeholders can follow with continuation bytes: a character's UTF-8 starts with a lead or an
+// ASCII byte, so it never joins.
+bool joinsFollowingPlaceholders(QStringView text, qsizetype i)
+{
+    const auto lead = static_cast<unsigned char>(text[i].unicode() & 0xFF);
+    const int length = utf8SequenceLength(lead);
+    if (lead < 0xC2 || i + length > text.size())
+        return false;
+    char sequence[4] = {static_cast<char>(lead)};
+    for (int k = 1; k < length; ++k) {
+        const QChar next = text[i + k];
+        if (!isPlaceholder(next))
+            return false;
+        sequence[k] = static_cast<char>(next.unicode() & 0xFF);
+    }
+    bool nonAscii = false;
+    return checkUtf8(sequence, length, &nonAscii);
+}
+
+// UTF-8 where placeholders are the bytes they stand for -- except one whose byte would join the
+// placeholders after it into a character (bytes that came from another encoding, such as CP932's
+// EF A0 80): that one is written as the character it is, which reads back as the same placeholder.
 QByteArray encodeUtf8KeepingBytes(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size() * 3);
     qsizetype from = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isPlaceholder(text[i]))
+        if (i < text.size() && (!isPlaceholder(text[i]) || joinsFollowingPlaceholders(text, i)))
             continue;
         out += text.sliced(from, i - from).toUtf8();
         if (i < text.size())
@@ -567,7 +598,7 @@ QString utf8KeepingBytes(QByteArrayView bytes, bool *clean)
             ++i;
             continue;
         }
-        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        const int length = utf8SequenceLength(c);
         if (i + length <= n && checkUtf8(p + i, length, &nonAscii)) {
             i += length;
             continue;

@@ -13,9 +13,11 @@
 // user did not touch writes it back byte for byte: byte b becomes U+F700 + b, a private-use
 // code point that CP932 itself never produces (its user-defined rows map to U+E000-U+E757).
 // Written as CP932 (EUC-JP, ISO-2022-JP) a placeholder is its byte again, and so in UTF-8 when
-// the text came from such bytes (TextEncoding::keptBytes). Anywhere else (UTF-16, RTF as \uN,
-// the clipboard) it stays the character it is, and a copy keeps its byte until it is written as
-// bytes again.
+// the text came from such bytes (TextEncoding::keptBytes) -- unless its byte would join the bytes
+// of the placeholders after it into a well-formed UTF-8 character (CP932's undecodable EF A0 80
+// is U+F800): then it is written as the character it is, which reads back as the same
+// placeholder. Anywhere else (UTF-16, RTF as \uN, the clipboard) it stays the character it is,
+// and a copy keeps its byte until it is written as bytes again.
 //
 // A placeholder that is a lead byte is never written in front of a character whose first byte
 // would pair with it: such a character is written in its other code (the file's own, which did

@@ -190,6 +190,31 @@ TEST(Codec, PlaceholdersAreOneByteInCp932AndCharactersElsewhere)
     EXPECT_EQ(odd.oddByte, 'y');
 }
 
+TEST(Codec, UndecodableBytesMovedToUtf8ReadBackAsTheSameText)
+{
+    // CP932 bytes that do not decode, in a text that moves to UTF-8: a placeholder's byte that
+    // would join those after it into a UTF-8 character is written as the placeholder itself.
+    const struct {
+        const char *name;
+        QByteArray cp932;
+        QByteArray utf8;
+    } cases[] = {
+        {"a byte that joins nothing", "\x95\x5C\x80", "\xE8\xA1\xA8\x80"},
+        {"three bytes that would read as U+F800", "\xEF\xA0\x80", "\xEF\x9F\xAF\xA0\x80"},
+        {"a lead byte before a character", "\xEF\x80\x88\xA0", "\xEF\x80\xE5\x94\x96"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = codec::fromCp932(c.cp932) + QStringLiteral("😀");
+        const QByteArray written = codec::encodeText(text, codec::kNewTextEncoding);
+        EXPECT_EQ(written.toHex(' ').toStdString(),
+                  (QByteArray("\xEF\xBB\xBF") + c.utf8 + "\xF0\x9F\x98\x80").toHex(' ').toStdString());
+        codec::TextEncoding again;
+        EXPECT_EQ(codec::decodeTextAs(written, codec::TextEncoding::Utf8, &again), text);
+        EXPECT_EQ(codec::encodeText(text, again), written);
+    }
+}
+
 TEST(Codec, NamesTheCharactersAnEncodingCannotHold)
 {
     EXPECT_EQ(codec::charactersNotHeld(u"表€ab€鷗😀"_qs, codec::kNewTextEncoding), u"€鷗😀"_qs);
