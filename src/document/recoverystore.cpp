@@ -26,6 +26,9 @@ QByteArray charsetName(codec::TextEncoding::Charset charset)
     case codec::TextEncoding::Utf8: return "utf-8";
     case codec::TextEncoding::Utf16Le: return "utf-16le";
     case codec::TextEncoding::Utf16Be: return "utf-16be";
+    case codec::TextEncoding::EucJpMs: return "euc-jp-ms";
+    case codec::TextEncoding::EucJp: return "euc-jp";
+    case codec::TextEncoding::Iso2022Jp: return "iso-2022-jp";
     }
     return "cp932";
 }
@@ -33,7 +36,8 @@ QByteArray charsetName(codec::TextEncoding::Charset charset)
 std::optional<codec::TextEncoding::Charset> charsetFromName(const QByteArray &name)
 {
     for (auto c : {codec::TextEncoding::Cp932, codec::TextEncoding::Utf8, codec::TextEncoding::Utf16Le,
-                   codec::TextEncoding::Utf16Be}) {
+                   codec::TextEncoding::Utf16Be, codec::TextEncoding::EucJpMs, codec::TextEncoding::EucJp,
+                   codec::TextEncoding::Iso2022Jp}) {
         if (charsetName(c) == name)
             return c;
     }

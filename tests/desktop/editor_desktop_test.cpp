@@ -174,9 +174,14 @@ protected:
     {
         const qint64 pid = m_editors.back()->processId();
         const qsizetype before = session().shownWindows(pid);
-        keys({accelerator});
-        EXPECT_TRUE(DesktopSession::waitFor([&] { return session().shownWindows(pid) > before; }, kLong))
-            << "no menu for " << accelerator.toStdString();
+        // Some window managers (fluxbox) report a window active a moment before the X focus is
+        // on it; a key sent in that moment is lost, so the accelerator is sent again.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            keys({accelerator});
+            shown = DesktopSession::waitFor([&] { return session().shownWindows(pid) > before; }, kLong / 3);
+        }
+        EXPECT_TRUE(shown) << "no menu for " << accelerator.toStdString();
     }
 
     bool finishes(QProcess *editor)
@@ -192,11 +197,12 @@ protected:
         keys({QStringLiteral("x")});
     }
 
-    // The frame toggle from the settings menu (Alt+O; its last item).
+    // The frame toggle from the settings menu (Alt+O; the last of its own items, before the
+    // status bar toggle).
     void toggleFrameByMenu()
     {
         openMenu(QStringLiteral("alt+o"));
-        keys({QStringLiteral("Up"), QStringLiteral("Return")});
+        keys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
     }
 
     bool skipsTaskbar(unsigned long window)

@@ -32,6 +32,10 @@ TEST(RecoveryStore, CopiesReadBackWhatWasWritten)
         {QFile::decodeName("/tmp/bad-\xff\xfe.txt"), true, codec::TextEncoding{codec::TextEncoding::Utf8, false, -1},
          QDateTime(QDate(2030, 6, 1), QTime(23, 59, 59, 999), Qt::UTC), 7},
         {QString(), false, codec::kNewTextEncoding, QDateTime(QDate(2026, 1, 1), QTime(1, 2), Qt::UTC), 99},
+        {QStringLiteral("/tmp/euc.txt"), true, codec::TextEncoding{codec::TextEncoding::EucJpMs, false, -1},
+         QDateTime(QDate(2026, 1, 1), QTime(1, 2), Qt::UTC), 5},
+        {QStringLiteral("/tmp/mail.txt"), true, codec::TextEncoding{codec::TextEncoding::Iso2022Jp, false, -1},
+         QDateTime(QDate(2026, 1, 1), QTime(1, 2), Qt::UTC), 6},
     };
     for (const CopyInfo &info : cases) {
         const std::optional<recovery::DecodedCopy> back = recovery::decodeCopy(recovery::encodeCopy(info, rtf));
