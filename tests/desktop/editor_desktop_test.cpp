@@ -174,14 +174,9 @@ protected:
     {
         const qint64 pid = m_editors.back()->processId();
         const qsizetype before = session().shownWindows(pid);
-        // Some window managers (fluxbox) report a window active a moment before the X focus is
-        // on it; a key sent in that moment is lost, so the accelerator is sent again.
-        bool shown = false;
-        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-            keys({accelerator});
-            shown = DesktopSession::waitFor([&] { return session().shownWindows(pid) > before; }, kLong / 3);
-        }
-        EXPECT_TRUE(shown) << "no menu for " << accelerator.toStdString();
+        keys({accelerator});
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return session().shownWindows(pid) > before; }, kLong))
+            << "no menu for " << accelerator.toStdString();
     }
 
     bool finishes(QProcess *editor)
