@@ -471,7 +471,7 @@ void QtDialogService::previewPrint(QWidget *owner, QPrinter &printer, const std:
 bool ScriptedDialogService::setUpPrinter(QWidget *, QPrinter &printer)
 {
     m_requests.push_back(Request{
-        Request::Kind::Printer, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, {}});
+        Request::Kind::Printer, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, {}, {}});
     const std::optional<QString> pdf = next(m_printers, std::optional<QString>{});
     if (!pdf)
         return false;
@@ -483,7 +483,7 @@ bool ScriptedDialogService::setUpPrinter(QWidget *, QPrinter &printer)
 void ScriptedDialogService::previewPrint(QWidget *, QPrinter &printer, const std::function<void(QPrinter *)> &paint)
 {
     m_requests.push_back(Request{
-        Request::Kind::Preview, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, {}});
+        Request::Kind::Preview, {}, {}, MessageButtons::Ok, MessageIcon::None, {}, {}, {}, {}, {}});
     const QString pdf = next(m_previews, QString());
     if (pdf.isEmpty())
         return;
