@@ -202,7 +202,7 @@ def main():
             settled = min((r[1] for r in runs if r[1] is not None), default=None)
             peak = max(r[2] for r in runs)
             best[name] = (window, settled, peak)
-            fmt = lambda v, spec: format(v, spec) if v is not None else "-"
+            fmt = lambda v, pattern: format(v, pattern) if v is not None else "-"
             print(f"{label:<12} {name:<12} {fmt(window, '9.3f'):>9} {fmt(settled, '10.3f'):>10} {peak:8.0f}")
         ours = best.get("quillora")
         others = {n: b for n, b in best.items() if n != "quillora"}
