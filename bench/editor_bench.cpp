@@ -7,6 +7,7 @@
 //   xvfb-run -a -s "-screen 0 1024x768x24" build-bench/bench/editor_bench
 // Peak memory (peak_mb) is the process's own peak, so read it from a run of one row alone
 // (--benchmark_filter=...).
+#include "benchmain.h"
 #include "corpus.h"
 #include "platform/text/richedit.h"
 
@@ -577,11 +578,5 @@ BENCHMARK(BM_Size1638)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

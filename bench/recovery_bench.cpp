@@ -4,6 +4,7 @@
 // the copy is on disk.
 // Run: scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLORA_BENCH=ON
 // && build-bench/bench/recovery_bench
+#include "benchmain.h"
 #include "corpus.h"
 #include "document/recoverycopy.h"
 #include "document/recoverystore.h"
@@ -97,11 +98,5 @@ BENCHMARK(BM_RecoveryCopy)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // replacing 10,000 matches in 10 MB, and one key typed with the status bar (文字数) shown in
 // 50 MB. Each row is timed until the window has answered (posted events and paints delivered).
 //   xvfb-run -a build-bench/bench/writer_bench
+#include "benchmain.h"
 #include "corpus.h"
 
 #include "app/findreplace.h"
@@ -53,7 +54,7 @@ struct Window {
         services.clock = &clock;
         services.registryPath = dir.filePath(QStringLiteral("registry.reg"));
         services.arguments = {document};
-        services.startInstance = [](const QString &) {};
+        services.startInstance = [](const QString &, const QStringList &) {};
         window = std::make_unique<TQuillora>(services);
         window->show();
         (void)QTest::qWaitForWindowExposed(window.get());
@@ -163,11 +164,5 @@ BENCHMARK(BM_TypeKeyStatusBar50MB)->Unit(benchmark::kMillisecond)->UseManualTime
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }
