@@ -820,3 +820,25 @@ TEST(RtfLibreOffice, JapaneseFormattingSurvivesARoundTripThroughLibreOffice)
 }
 
 } // namespace
+
+// Table and break words where no table or section is open (found by fuzzing): what was read is
+// written so that it reads back as the same text.
+TEST(RtfRoundTrip, StrayTableWordsAndBreaksReadBackAsTheSameText)
+{
+    const char *inputs[] = {
+        "{\\rtf\\cell\\sect",
+        "{\\rtf\\cell\\sect x",
+        "{\\rtf\\cell\\page",
+        "{\\rtf\\cell\\page x\\cell\\row y",
+        "{\\rtf1\\trowd\\cellx100\\intbl a\\sect b\\cell\\row c\\sect}",
+        "{\\rtf1\\trowd\\cellx100\\intbl a\\page\\cell\\row\\page}",
+    };
+    for (const char *input : inputs) {
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::read(input, doc)) << input;
+        const QByteArray written = rtf::write(doc);
+        QTextDocument again;
+        ASSERT_TRUE(rtf::read(written, again)) << written.toStdString();
+        EXPECT_EQ(again.toRawText(), doc.toRawText()) << input << "\n" << written.toStdString();
+    }
+}

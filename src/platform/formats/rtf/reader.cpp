@@ -1086,6 +1086,8 @@ private:
         if (m_st.dest != Dest::Text)
             return;
         paragraphBreak();
+        if (m_table.inRow())
+            return; // a section cannot begin inside a cell: only its paragraph ends there
         if (m_sectionPending)
             flushPendingObjects();
         m_pendingSection = QByteArrayLiteral("\\sect");
@@ -1100,6 +1102,8 @@ private:
             return;
         if (!m_breakPending)
             paragraphBreak();
+        if (m_table.inRow())
+            return; // nor a page inside a cell
         m_pageBefore = true;
     }
 

@@ -633,7 +633,7 @@ void Canvas::textOut(QPointF reference, const QString &textIn, const QList<doubl
         if (std::abs(ratio - 1) > 0.1)
             font.setStretch(std::clamp(int(std::lround(ratio * 100)), 25, 400));
     }
-    double angle = -lf.escapement / 10.0;
+    double angle = -double(lf.escapement) / 10.0; // INT_MIN from a file must not overflow
     if (std::abs(xAxis.dy()) > 1e-6 * (std::abs(xAxis.dx()) + std::abs(xAxis.dy())))
         angle += std::atan2(xAxis.dy(), xAxis.dx()) * 180 / M_PI;
 
