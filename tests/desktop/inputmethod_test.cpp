@@ -90,11 +90,6 @@ protected:
                       "  layout_variant : \"\"\n  layout_option : \"\"\n  rank : 80\n}\n"
                       "active_on_launch: True\n");
         }
-        if (!im.embeddedPreedit) {
-            const auto own = gsettings(QStringLiteral("org.freedesktop.ibus.general"),
-                                       QStringLiteral("embed-preedit-text"), QStringLiteral("false"));
-            ASSERT_EQ(own.exitCode, 0) << own.err.toStdString();
-        }
         // In the foreground, as a child of the session, which stops it and the engines it starts.
         m_daemon = s.start(QStringLiteral("ibus-daemon"),
                            {QStringLiteral("--panel=disable"), QStringLiteral("--emoji-extension=disable")});
@@ -107,6 +102,19 @@ protected:
             60000);
         ASSERT_TRUE(engine) << "ibus did not take the " << im.engine.toStdString()
                             << " engine: " << QString::fromUtf8(m_daemon->readAllStandardError()).toStdString();
+        if (!im.embeddedPreedit) {
+            // The desktop's "embed preedit text" setting reaches the daemon through its panel, which
+            // does not run here: the daemon's own property is set instead.
+            const QString address = s.run(QStringLiteral("ibus"), {QStringLiteral("address")}).out.trimmed();
+            const auto own = s.run(QStringLiteral("gdbus"),
+                                   {QStringLiteral("call"), QStringLiteral("--address"), address,
+                                    QStringLiteral("--dest"), QStringLiteral("org.freedesktop.IBus"),
+                                    QStringLiteral("--object-path"), QStringLiteral("/org/freedesktop/IBus"),
+                                    QStringLiteral("--method"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                                    QStringLiteral("org.freedesktop.IBus"), QStringLiteral("EmbedPreeditText"),
+                                    QStringLiteral("<false>")});
+            ASSERT_EQ(own.exitCode, 0) << own.err.toStdString();
+        }
 
         m_document = QDir(s.home()).filePath(QStringLiteral("nikki.rtf"));
         writeFile(m_document, im.document);
