@@ -348,6 +348,16 @@ protected:
             size += QFileInfo(QDir(folder).filePath(QStringLiteral("query_of_death.log"))).size();
         return size;
     }
+
+    // Mozc's suggestion and candidate windows are windows of its renderer process.
+    bool candidateWindowShown() const
+    {
+        return !m_session
+                    ->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--class"), QStringLiteral("mozc")})
+                    .out.trimmed()
+                    .isEmpty();
+    }
 };
 
 TEST_F(Mozc, ConvertsInAHugeParagraphWithoutSplittingIt)
@@ -369,6 +379,30 @@ TEST_F(Mozc, ConvertsInAHugeParagraphWithoutSplittingIt)
                            << saved.count(QLatin1Char('\n')) << " line breaks, and begins \""
                            << saved.left(20).toStdString() << "\"";
     EXPECT_LT(queryOfDeathLogSize(), 4096) << "Mozc refused the editor's requests";
+}
+
+TEST_F(Mozc, ItsSuggestionsGoWithTheSaver)
+{
+    // Mozc suggests words while the user composes.
+    keys(kNihongo);
+    ASSERT_TRUE(DesktopSession::waitFor([this] { return candidateWindowShown(); }, 30000))
+        << "Mozc showed no suggestions; the windows are:\n"
+        << m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+               .out.toStdString();
+
+    ASSERT_TRUE(waitForMovingSaver());
+    EXPECT_FALSE(candidateWindowShown()) << "Mozc's suggestions float above the saver";
+    // The composition stays in the document.
+    keys({QStringLiteral("ctrl+s")});
+    const QString kana = QStringLiteral("あいうえおかきくけこ").repeated(6000);
+    EXPECT_TRUE(DesktopSession::waitFor(
+        [&] {
+            const QString saved = savedText().trimmed();
+            return saved.count(QStringLiteral("にほんご")) == 1
+                   && QString(saved).remove(QStringLiteral("にほんご")) == kana;
+        },
+        60000))
+        << "the saved paragraph begins \"" << savedText().left(20).toStdString() << "\"";
 }
 
 } // namespace
