@@ -29,6 +29,13 @@ function(quillora_own_labels test labels cost)
     # Types for over a minute, then waits for the saver's idle minute.
     set(l desktop external slow)
     set(c 1000)
+  elseif(test MATCHES "^InputMethodOwnWindow\\.")
+    # Types for over a minute, then waits for the saver's idle minute twice.
+    set(l desktop external slow)
+    set(c 1000)
+    set_tests_properties("${test}" PROPERTIES TIMEOUT 600)
+  elseif(test MATCHES "^Mozc\\.")
+    set(l desktop external slow)
   endif()
   set(${labels} "${l}" PARENT_SCOPE)
   set(${cost} "${c}" PARENT_SCOPE)

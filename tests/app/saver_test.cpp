@@ -533,6 +533,23 @@ TEST_F(Saver, TheSaverTakesAnOpenCompositionsWindowsAwayAndKeepsItsText)
     EXPECT_TRUE(w.ShadowMemo->isVisible()) << "the program's own commit is no key of the user's";
 }
 
+TEST_F(Saver, AnInputMethodCommittingTheCompositionAgainOnResetDoesNotDoubleIt)
+{
+    TQuillora &w = start();
+    w.Settings.SaverOnOff = true;
+    w.Memo1->setFocus();
+    inputmethod::compose(w.Memo1, QStringLiteral("かんじ"));
+    ASSERT_EQ(tickUntilShown(w, 100), 61);
+    // Mozc under ibus commits its composition once more when told to forget it.
+    inputmethod::commit(w.Memo1, QStringLiteral("かんじ"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("かんじ"));
+    EXPECT_TRUE(w.ShadowMemo->isVisible());
+    // The same word typed again is the user's.
+    inputmethod::compose(w.Memo1, QStringLiteral("かんじ"));
+    inputmethod::commit(w.Memo1, QStringLiteral("かんじ"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("かんじかんじ"));
+}
+
 TEST_F(Saver, AKeyThroughTheInputMethodEndsTheSaverAndTheCompositionGoesOn)
 {
     TQuillora &w = start();

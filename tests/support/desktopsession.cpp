@@ -1,6 +1,7 @@
 #include "support/desktopsession.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 
 #include <bit>
 #include <csignal>
+#include <grp.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -20,6 +22,16 @@ constexpr int kStartTimeoutMs = 60000;
 void ownProcessGroup()
 {
     ::setpgid(0, 0);
+}
+
+// Gives the folder and everything in it to the user, so children running as the user can write
+// their configuration into the session's home.
+void giveTo(const QString &folder, uid_t uid, gid_t gid)
+{
+    ::chown(QFile::encodeName(folder).constData(), uid, gid);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ::lchown(QFile::encodeName(it.next()).constData(), uid, gid);
 }
 
 QString lineFrom(QProcess &process, int timeoutMs)
@@ -55,6 +67,8 @@ DesktopSession::DesktopSession(const Options &options) : m_options(options)
     m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
     m_env.insert(QStringLiteral("XDG_STATE_HOME"), m_home.filePath(QStringLiteral(".local/state")));
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (options.user)
+        giveTo(m_home.path(), options.user->first, options.user->second);
 
     m_ok = startDisplay(options) && (!options.windowManager || startWindowManager()) && (!options.dbus || startBus());
 }
@@ -75,7 +89,7 @@ QProcess *DesktopSession::start(const QString &program, const QStringList &argum
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment.isEmpty() ? m_env : environment);
-    process->setChildProcessModifier(ownProcessGroup);
+    process->setChildProcessModifier(childSetup());
     process->setWorkingDirectory(m_home.path());
     process->start(program, arguments);
     QProcess *raw = process.get();
@@ -97,11 +111,26 @@ void DesktopSession::stop(QProcess *process)
     ::kill(-group, SIGKILL);
 }
 
+std::function<void()> DesktopSession::childSetup() const
+{
+    if (!m_options.user)
+        return ownProcessGroup;
+    const uid_t uid = m_options.user->first;
+    const gid_t gid = m_options.user->second;
+    return [uid, gid] {
+        ownProcessGroup();
+        // The group first, while the process may still change it; a failure ends the child
+        // rather than letting it run as root.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(127);
+    };
+}
+
 DesktopSession::Result DesktopSession::run(const QString &program, const QStringList &arguments, int timeoutMs) const
 {
     QProcess process;
     process.setProcessEnvironment(m_env);
-    process.setChildProcessModifier(ownProcessGroup);
+    process.setChildProcessModifier(childSetup());
     process.start(program, arguments);
     Result result;
     result.finished = process.waitForFinished(timeoutMs);
@@ -287,7 +316,7 @@ QImage DesktopSession::grab(unsigned long window) const
 {
     QProcess xwd;
     xwd.setProcessEnvironment(m_env);
-    xwd.setChildProcessModifier(ownProcessGroup);
+    xwd.setChildProcessModifier(childSetup());
     xwd.start(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-id"), QString::number(window)});
     if (!xwd.waitForFinished(60000) || xwd.exitStatus() != QProcess::NormalExit || xwd.exitCode() != 0) {
         stop(&xwd);

@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QProcess;
@@ -22,6 +25,9 @@ public:
         bool windowManager = true; // openbox --sm-disable
         bool dbus = false;         // a private session bus
         QString screen = QStringLiteral("1024x768x24");
+        // Every child runs as this user and group when set (the home folder becomes theirs):
+        // some input methods refuse to run as root.
+        std::optional<std::pair<uint, uint>> user = std::nullopt;
     };
 
     explicit DesktopSession(const Options &options);
@@ -85,6 +91,7 @@ private:
     bool startDisplay(const Options &options);
     bool startWindowManager();
     bool startBus();
+    std::function<void()> childSetup() const;
 
     Options m_options;
     QTemporaryDir m_home;

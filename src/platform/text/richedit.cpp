@@ -710,6 +710,16 @@ void RichEdit::keyPressEvent(QKeyEvent *event)
 
 void RichEdit::inputMethodEvent(QInputMethodEvent *event)
 {
+    // Told to forget a composition we committed, an input method that commits its composition on
+    // reset (Mozc under ibus) sends the same text once more: that copy is dropped.
+    if (!m_committedComposition.isEmpty() && (!event->commitString().isEmpty() || !event->preeditString().isEmpty())) {
+        const QString committed = std::exchange(m_committedComposition, QString());
+        if (event->commitString() == committed && event->preeditString().isEmpty() && event->replacementLength() == 0
+            && !composing() && !m_committedCompositionEchoes.hasExpired()) {
+            event->accept();
+            return;
+        }
+    }
     // An event that leaves an empty composition empty comes from a focus change, not from a key.
     const bool changes = !event->commitString().isEmpty() || event->replacementLength() != 0
                          || !event->preeditString().isEmpty() || composing();
@@ -732,6 +742,8 @@ void RichEdit::commitComposition()
         return;
     // Committed for the program's own reasons, not by a key of the user's.
     const QScopedValueRollback committing(m_committingComposition, true);
+    m_committedComposition.clear();
+    const QString shown = composition();
     // The input method commits into the focus object, and then forgets its composition.
     if (hasFocus())
         QGuiApplication::inputMethod()->commit();
@@ -742,6 +754,8 @@ void RichEdit::commitComposition()
         QCoreApplication::sendEvent(this, &commit);
         QGuiApplication::inputMethod()->reset();
     }
+    m_committedComposition = shown;
+    m_committedCompositionEchoes.setRemainingTime(2000);
 }
 
 // ---- the layout ----

@@ -10,6 +10,7 @@
 #include "platform/text/textproperties.h"
 
 #include <QBasicTimer>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextFormat>
@@ -175,6 +176,9 @@ private:
     // read), not in the default colour that typed text takes.
     bool m_automaticTextColor = false;
     bool m_committingComposition = false;
+    // What commitComposition() committed, which an input method may commit again shortly after.
+    QString m_committedComposition;
+    QDeadlineTimer m_committedCompositionEchoes;
     codec::TextEncoding m_textEncoding = codec::kNewTextEncoding;
     documentio::PendingText m_pendingText; // the lines of a text file not yet in the document
     QPointer<TextFlowLayout> m_layout;
