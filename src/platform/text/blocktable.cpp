@@ -113,15 +113,6 @@ void BlockTable::reestimate(const HeightEstimate &estimate)
     m_heights.assign(std::move(heights));
 }
 
-void BlockTable::markDirty(int index)
-{
-    BlockEntry &entry = m_entries[index];
-    if (!(entry.flags & BlockEntry::Dirty)) {
-        entry.flags |= BlockEntry::Dirty;
-        ++m_dirtyCount;
-    }
-}
-
 void BlockTable::markLaidOut(int index, quint8 alsoClear)
 {
     BlockEntry &entry = m_entries[index];

@@ -391,7 +391,7 @@ void TextFlowLayout::relayoutRequest(bool widthOnly)
         else if (entry.pieces || !(entry.flags & BlockEntry::Dropped))
             markDirty(index, blockAt(index));
         else
-            m_blocks.markDirty(index);
+            m_blocks.markDirty(entry);
     });
     m_blocks.reestimate(m_estimate);
     noteUpdate(QRectF(0, 0, Far, Far));
