@@ -383,7 +383,9 @@ void TextFlowLayout::relayoutRequest(bool widthOnly)
         blockIndex = index;
         return block;
     };
+    bool estimated = false;
     m_blocks.forEach([&](int index, BlockEntry &entry) {
+        estimated = estimated || (entry.flags & BlockEntry::Estimated);
         const bool dependent = !widthOnly || (entry.flags & BlockEntry::WidthDependent) || entry.pieces
                                || (wrap && width < entry.fitsFrom);
         if (!dependent)
@@ -393,7 +395,8 @@ void TextFlowLayout::relayoutRequest(bool widthOnly)
         else
             m_blocks.markDirty(entry);
     });
-    m_blocks.reestimate(m_estimate);
+    if (estimated)
+        m_blocks.reestimate(m_estimate);
     noteUpdate(QRectF(0, 0, Far, Far));
 }
 
