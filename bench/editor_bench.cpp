@@ -332,12 +332,15 @@ public:
     explicit PaintClock(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
     void start() { m_meter.start(), m_paintedMs = -1, m_seen = false; }
     double paintedMs() const { return m_paintedMs; }
+    // The process's CPU from start() until the paint began.
+    double cpuBeforePaintMs() const { return m_cpuBeforePaintMs; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_widget && event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
+            m_cpuBeforePaintMs = m_meter.cpuUsedMs();
             QMetaObject::invokeMethod(
                 this, [this] { m_paintedMs = m_meter.wallMs(); }, Qt::QueuedConnection);
         }
@@ -348,6 +351,7 @@ private:
     QWidget *m_widget;
     Meter m_meter;
     double m_paintedMs = -1;
+    double m_cpuBeforePaintMs = -1;
     bool m_seen = false;
 };
 
@@ -503,12 +507,18 @@ void BM_Resize10(benchmark::State &state)
     auto edit = openedEditor(doc, true);
     caretAt(edit.get(), edit->document()->characterCount() / 2);
     waitIdle();
+    PaintClock paint(edit->viewport());
     for (auto _ : state) {
         Meter meter;
+        paint.start();
         edit->resize(edit->width() - 10, edit->height());
         answer();
         state.SetIterationTime(meter.wallMs() / 1e3);
+        // answer_cpu_ms takes in the layout steps that run in the same turns of the event loop;
+        // the view itself is answered by its paint.
         state.counters["answer_cpu_ms"] = meter.cpuUsedMs();
+        state.counters["paint_ms"] = paint.paintedMs();
+        state.counters["cpu_before_paint_ms"] = paint.cpuBeforePaintMs();
         const double idle = waitIdle();
         state.counters["settled_ms"] = idle < 0 ? -1 : meter.wallMs() - 300;
         state.counters["settled_cpu_ms"] = meter.cpuUsedMs();

@@ -194,7 +194,14 @@ def main():
             for name, (argv, kinds) in found.items():
                 if not any(k in kinds.split() for k in kind.split()):
                     continue
-                got = measure(argv + ([path] if path else []), env)
+                # The editor starts in a home of its own each time: a run killed while it kept a
+                # recovery copy would otherwise have the next start ask about it first.
+                run_env = env
+                if name == "quillora":
+                    own = tempfile.mkdtemp(prefix="home-", dir=work)
+                    run_env = dict(env, HOME=own, XDG_CONFIG_HOME=os.path.join(own, "config"),
+                                   XDG_STATE_HOME=os.path.join(own, "state"))
+                got = measure(argv + ([path] if path else []), run_env)
                 rows.setdefault(name, []).append(got)
         best = {}
         for name, runs in rows.items():

@@ -50,10 +50,17 @@ DocumentGuard::DocumentGuard(TQuillora &window, const QString &stateFolder)
       m_stateFolder(stateFolder)
 {
     // Every change of text or format with unsaved changes schedules a copy; loading a document
-    // changes the text too, but leaves nothing unsaved.
+    // changes the text too, but leaves nothing unsaved. The rest of a large text file comes in
+    // as a change that sets the flag back only after it is through, so the flag is read then:
+    // otherwise a copy of the whole unchanged file would be written while it is laid out.
     connect(window.Memo1, &QTextEdit::textChanged, this, [this] {
-        if (m_window.Memo1->modified())
-            m_recovery->noteChange();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_window.Memo1->modified())
+                    m_recovery->noteChange();
+            },
+            Qt::QueuedConnection);
     });
     connect(m_disk, &DiskWatch::changedOnDisk, this, &DocumentGuard::changedOnDisk, Qt::QueuedConnection);
     connect(m_disk, &DiskWatch::removedOnDisk, this, &DocumentGuard::removedOnDisk, Qt::QueuedConnection);

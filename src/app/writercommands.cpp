@@ -59,8 +59,8 @@ WriterCommands::WriterCommands(TQuillora &window) : QObject(&window), m_window(w
     m_dateMenu = edit->addMenu(QStringLiteral("日付と時刻の挿入(&D)"));
     m_dateMenu->setObjectName(QStringLiteral("InsertDate1"));
     m_dateMenu->menuAction()->setObjectName(QStringLiteral("InsertDate1"));
+    // Filled as it opens, with the time then; the era's calendar data costs the start nothing.
     connect(m_dateMenu, &QMenu::aboutToShow, this, &WriterCommands::fillDateMenu);
-    fillDateMenu();
 
     // The Settings menu: after ﾌｫｰﾑ表示切替.
     m_statusBarItem = addItem(window.menu(QStringLiteral("K1")), "StatusBar1", QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ表示切替"), {},

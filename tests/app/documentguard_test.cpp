@@ -66,6 +66,21 @@ TEST_F(Guard, CopyIsWrittenAfterTypingAndRemovedBySave)
     EXPECT_TRUE(choices(m_dialogs).empty());
 }
 
+TEST_F(Guard, OpeningALargeTextFileLeavesNoCopy)
+{
+    // Large enough that the lines after the first screen come in as a second change.
+    const QString path = tempPath(QStringLiteral("big.txt"));
+    writeFileBytes(path, QByteArray("0123456789abcdefghijklmnopqrstuvwxyz\n").repeated(8000));
+    TQuillora &w = createWindow({path});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Memo1->document()->blockCount() == 8001; }, 30000));
+    EXPECT_FALSE(w.Memo1->modified());
+    QSignalSpy written(&w.guard().recoveryCopy(), &RecoveryCopy::written);
+    EXPECT_FALSE(written.wait(RecoveryCopy::kPauseMs * 2));
+    EXPECT_EQ(w.guard().recoveryCopy().writtenCount(), 0);
+}
+
 TEST_F(Guard, StartOffersCopiesOfEditorsThatAreGone)
 {
     const QString state = tempPath(QStringLiteral("state/quillora"));

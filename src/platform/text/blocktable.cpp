@@ -93,27 +93,24 @@ void BlockTable::replace(int index, int count, std::vector<BlockEntry> entries, 
 
 void BlockTable::reestimate(const HeightEstimate &estimate)
 {
-    std::vector<qint64> heights(m_entries.size());
+    auto estimated = [&](const BlockEntry &entry, qint64 height) {
+        if ((entry.flags & BlockEntry::Estimated) && !entry.pieces && height != 0)
+            return units(estimate.height(entry.length));
+        return height;
+    };
+    // Once everything was laid out nothing is estimated: looked over without building anything.
     bool changed = false;
     forEach([&](int i, const BlockEntry &entry) {
-        heights[i] = m_heights.height(i);
-        if ((entry.flags & BlockEntry::Estimated) && !entry.pieces && heights[i] != 0) {
-            const qint64 estimated = units(estimate.height(entry.length));
-            changed = changed || estimated != heights[i];
-            heights[i] = estimated;
+        if (!changed && (entry.flags & BlockEntry::Estimated)) {
+            const qint64 height = m_heights.height(i);
+            changed = estimated(entry, height) != height;
         }
     });
-    if (changed)
-        m_heights.assign(std::move(heights));
-}
-
-void BlockTable::markDirty(int index)
-{
-    BlockEntry &entry = m_entries[index];
-    if (!(entry.flags & BlockEntry::Dirty)) {
-        entry.flags |= BlockEntry::Dirty;
-        ++m_dirtyCount;
-    }
+    if (!changed)
+        return;
+    std::vector<qint64> heights(m_entries.size());
+    forEach([&](int i, const BlockEntry &entry) { heights[i] = estimated(entry, m_heights.height(i)); });
+    m_heights.assign(std::move(heights));
 }
 
 void BlockTable::markLaidOut(int index, quint8 alsoClear)

@@ -69,7 +69,14 @@ public:
     void reestimate(const HeightEstimate &estimate);
 
     int dirtyCount() const { return m_dirtyCount; }
-    void markDirty(int index);
+    void markDirty(int index) { markDirty(m_entries[index]); }
+    void markDirty(BlockEntry &entry)
+    {
+        if (!(entry.flags & BlockEntry::Dirty)) {
+            entry.flags |= BlockEntry::Dirty;
+            ++m_dirtyCount;
+        }
+    }
     // Clears the Dirty flag, and the flags in alsoClear.
     void markLaidOut(int index, quint8 alsoClear);
 

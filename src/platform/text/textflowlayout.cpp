@@ -366,17 +366,37 @@ void TextFlowLayout::relayoutRequest(bool widthOnly)
         m_estimate.reset(m_params.font);
     m_maxWidth = 0;
     const qreal width = m_params.width;
-    QTextBlock block = document()->begin();
+    const bool wrap = wrapping();
+    // Only a block that may still have lines needs its QTextBlock (to clear them); one laid out
+    // and let go has none. Once the layout has settled that is all but the few near the view,
+    // so the document's blocks are not walked one by one.
+    const QTextDocument *doc = document();
+    QTextBlock block;
+    int blockIndex = -1;
+    auto blockAt = [&](int index) {
+        if (blockIndex < 0 || index < blockIndex || index - blockIndex > 64) {
+            block = doc->findBlockByNumber(index);
+        } else {
+            while (blockIndex < index)
+                block = block.next(), ++blockIndex;
+        }
+        blockIndex = index;
+        return block;
+    };
+    bool estimated = false;
     m_blocks.forEach([&](int index, BlockEntry &entry) {
+        estimated = estimated || (entry.flags & BlockEntry::Estimated);
         const bool dependent = !widthOnly || (entry.flags & BlockEntry::WidthDependent) || entry.pieces
-                               || (wrapping() && width < entry.fitsFrom);
-        if (dependent)
-            markDirty(index, block);
-        else
+                               || (wrap && width < entry.fitsFrom);
+        if (!dependent)
             m_maxWidth = qMax(m_maxWidth, entry.width);
-        block = block.next();
+        else if (entry.pieces || !(entry.flags & BlockEntry::Dropped))
+            markDirty(index, blockAt(index));
+        else
+            m_blocks.markDirty(entry);
     });
-    m_blocks.reestimate(m_estimate);
+    if (estimated)
+        m_blocks.reestimate(m_estimate);
     noteUpdate(QRectF(0, 0, Far, Far));
 }
 
