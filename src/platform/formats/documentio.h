@@ -62,6 +62,11 @@ void setPlainText(QTextDocument &doc, const QString &text,
 // it with the first part; no undo step, and the modified flag stays as it was. The codes of
 // CP932 characters with two codes found in it are added to *forms.
 void appendPlainText(QTextDocument &doc, const PendingText &rest, codec::Cp932Forms *forms = nullptr);
+// The same for the next whole lines of rest, at least one, and no more once they hold maxBytes
+// of its bytes or maxLines lines; rest.from moves past them, and rest lets its bytes go once its
+// last line is in.
+void appendPlainTextPart(QTextDocument &doc, PendingText &rest, qsizetype maxBytes, qsizetype maxLines,
+                         codec::Cp932Forms *forms = nullptr);
 
 // The block property holding a paragraph's own line end (a codec::TextEncoding::LineEnd), set
 // only where it differs from the file's most common one.

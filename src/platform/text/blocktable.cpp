@@ -3,6 +3,7 @@
 #include "platform/text/heightestimate.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -76,6 +77,33 @@ void BlockTable::assign(std::vector<BlockEntry> entries, const std::vector<qreal
     m_piecesCount = counts.pieces;
     m_entries.assign(std::move(entries));
     m_heights.assign(inUnits(heights));
+}
+
+void BlockTable::assign(std::vector<std::vector<BlockEntry>> entries, const std::vector<std::vector<qreal>> &heights)
+{
+    Counts counts;
+    for (const std::vector<BlockEntry> &chunk : entries) {
+        for (const BlockEntry &entry : chunk)
+            counts.add(entry, 1);
+    }
+    m_dirtyCount = counts.dirty;
+    m_piecesCount = counts.pieces;
+    std::vector<std::vector<qint64>> units;
+    units.reserve(heights.size());
+    for (const std::vector<qreal> &chunk : heights)
+        units.push_back(inUnits(chunk));
+    // A short last chunk joins the one before, as an edit would make it.
+    if (entries.size() > 1 && entries.back().size() < ChunkSize / 4) {
+        std::vector<BlockEntry> &before = entries[entries.size() - 2];
+        std::move(entries.back().begin(), entries.back().end(), std::back_inserter(before));
+        entries.pop_back();
+        units[units.size() - 2].insert(units[units.size() - 2].end(), units.back().begin(), units.back().end());
+        units.pop_back();
+    }
+    std::erase_if(entries, [](const std::vector<BlockEntry> &chunk) { return chunk.empty(); });
+    std::erase_if(units, [](const std::vector<qint64> &chunk) { return chunk.empty(); });
+    m_entries.assignChunks(std::move(entries));
+    m_heights.assignChunks(std::move(units));
 }
 
 void BlockTable::replace(int index, int count, std::vector<BlockEntry> entries, const std::vector<qreal> &heights)

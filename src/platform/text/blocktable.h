@@ -63,6 +63,10 @@ public:
 
     // Starts anew with these entries and heights.
     void assign(std::vector<BlockEntry> entries, const std::vector<qreal> &heights);
+    // The same a chunk at a time (at most ChunkSize entries each, heights alike), for a whole
+    // document: its entries are never held twice.
+    static constexpr int ChunkSize = ChunkedVector<BlockEntry>::ChunkSize;
+    void assign(std::vector<std::vector<BlockEntry>> entries, const std::vector<std::vector<qreal>> &heights);
     // Replaces count entries from index with others (which may be moved out of these).
     void replace(int index, int count, std::vector<BlockEntry> entries, const std::vector<qreal> &heights);
     // Blocks never laid out get heights from the estimate as it is now.
