@@ -262,8 +262,13 @@ void appendPlainTextPart(QTextDocument &doc, PendingText &rest, qsizetype maxByt
                      rest.lineEnd);
     doc.setModified(modified);
     rest.from = cut;
-    if (rest.isEmpty())
+    if (rest.isEmpty()) {
         rest = {};
+    } else if (rest.from >= 64 * 1024 && rest.from > rest.bytes.size() / 2) {
+        // The lines already in give their bytes back as the load goes on, not only at its end.
+        rest.bytes = bytes.sliced(rest.from).toByteArray();
+        rest.from = 0;
+    }
 }
 
 } // namespace documentio
