@@ -75,7 +75,7 @@ void BlockTable::assign(std::vector<BlockEntry> entries, const std::vector<qreal
         counts.add(entry, 1);
     m_dirtyCount = counts.dirty;
     m_piecesCount = counts.pieces;
-    m_entries.assign(std::move(entries));
+    followChunks(m_entries.assign(std::move(entries)));
     m_heights.assign(inUnits(heights));
 }
 
@@ -102,7 +102,7 @@ void BlockTable::assign(std::vector<std::vector<BlockEntry>> entries, const std:
     }
     std::erase_if(entries, [](const std::vector<BlockEntry> &chunk) { return chunk.empty(); });
     std::erase_if(units, [](const std::vector<qint64> &chunk) { return chunk.empty(); });
-    m_entries.assignChunks(std::move(entries));
+    followChunks(m_entries.assignChunks(std::move(entries)));
     m_heights.assignChunks(std::move(units));
 }
 
@@ -115,7 +115,7 @@ void BlockTable::replace(int index, int count, std::vector<BlockEntry> entries, 
         counts.add(entry, 1);
     m_dirtyCount += counts.dirty;
     m_piecesCount += counts.pieces;
-    m_entries.replace(index, count, std::move(entries));
+    followChunks(m_entries.replace(index, count, std::move(entries)));
     m_heights.replace(index, count, inUnits(heights));
 }
 
@@ -137,17 +137,54 @@ void BlockTable::reestimate(const HeightEstimate &estimate)
 
 void BlockTable::markDirty(int index)
 {
-    BlockEntry &entry = m_entries[index];
+    int local = 0;
+    const int c = m_entries.chunkOf(index, &local);
+    BlockEntry &entry = m_entries.chunk(c)[local];
     if (!(entry.flags & BlockEntry::Dirty)) {
         entry.flags |= BlockEntry::Dirty;
         ++m_dirtyCount;
+        ++m_chunkDirty[c];
     }
+}
+
+int BlockTable::nextDirty(int index) const
+{
+    if (index >= size())
+        return size();
+    int local = 0;
+    for (int c = m_entries.chunkOf(index, &local); c < m_entries.chunkCount(); ++c, local = 0) {
+        if (m_chunkDirty[c] == 0)
+            continue;
+        const std::vector<BlockEntry> &chunk = m_entries.chunk(c);
+        for (int i = local; i < int(chunk.size()); ++i) {
+            if (chunk[i].flags & BlockEntry::Dirty)
+                return m_entries.chunkStart(c) + i;
+        }
+    }
+    return size();
+}
+
+void BlockTable::followChunks(const ChunkedVector<BlockEntry>::Changed &changed)
+{
+    std::vector<int> fresh;
+    for (int c = changed.first; c < changed.first + changed.added; ++c) {
+        int dirty = 0;
+        for (const BlockEntry &entry : m_entries.chunk(c))
+            dirty += (entry.flags & BlockEntry::Dirty) ? 1 : 0;
+        fresh.push_back(dirty);
+    }
+    m_chunkDirty.erase(m_chunkDirty.begin() + changed.first, m_chunkDirty.begin() + changed.first + changed.removed);
+    m_chunkDirty.insert(m_chunkDirty.begin() + changed.first, fresh.begin(), fresh.end());
 }
 
 void BlockTable::markLaidOut(int index, quint8 alsoClear)
 {
-    BlockEntry &entry = m_entries[index];
-    if (entry.flags & BlockEntry::Dirty)
+    int local = 0;
+    const int c = m_entries.chunkOf(index, &local);
+    BlockEntry &entry = m_entries.chunk(c)[local];
+    if (entry.flags & BlockEntry::Dirty) {
         --m_dirtyCount;
+        --m_chunkDirty[c];
+    }
     entry.flags &= ~(BlockEntry::Dirty | alsoClear);
 }

@@ -73,6 +73,9 @@ public:
     void reestimate(const HeightEstimate &estimate);
 
     int dirtyCount() const { return m_dirtyCount; }
+    // The first entry from index on that is Dirty, size() when none; chunks without one are
+    // passed whole.
+    int nextDirty(int index) const;
     void markDirty(int index);
     // Clears the Dirty flag, and the flags in alsoClear.
     void markLaidOut(int index, quint8 alsoClear);
@@ -81,5 +84,7 @@ private:
     ChunkedVector<BlockEntry> m_entries;
     HeightIndex m_heights;
     int m_dirtyCount = 0;
+    std::vector<int> m_chunkDirty; // the Dirty entries of each chunk of m_entries
+    void followChunks(const ChunkedVector<BlockEntry>::Changed &changed);
     int m_piecesCount = 0;
 };

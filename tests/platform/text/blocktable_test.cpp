@@ -62,7 +62,8 @@ TEST(BlockTable, PlacesAndTheDirtyCountFollowEveryChange)
 }
 
 // A whole document's entries given a chunk at a time make the table that one vector of them
-// makes, also after edits at its ends and across its last chunks.
+// makes, also after edits at its ends and across its last chunks; the next block to lay out is
+// found across stretches of laid-out chunks.
 TEST(BlockTable, AssignedAChunkAtATimeIsTheTableAssignedAtOnce)
 {
     constexpr int C = BlockTable::ChunkSize;
@@ -91,6 +92,26 @@ TEST(BlockTable, AssignedAChunkAtATimeIsTheTableAssignedAtOnce)
             }
         }
         ASSERT_EQ(chunked.size(), whole.size());
+        for (const int i : {0, 1, whole.size() / 2, whole.size() - 1}) {
+            if (i >= 0 && i < whole.size())
+                chunked.markLaidOut(i, 0);
+        }
+        for (int i = C / 3; i < whole.size() - C / 3; ++i)
+            chunked.markLaidOut(i, 0); // clean stretches longer than a chunk
+        for (int i = 0; i < whole.size(); ++i) {
+            if (!(chunked[i].flags & BlockEntry::Dirty))
+                whole.markLaidOut(i, 0);
+        }
+        for (int i = 0, next = 0; i <= whole.size(); ++i) {
+            while (next < whole.size() && !(whole[next].flags & BlockEntry::Dirty))
+                ++next;
+            if (i > next)
+                next = i;
+            while (next < whole.size() && !(whole[next].flags & BlockEntry::Dirty))
+                ++next;
+            ASSERT_EQ(chunked.nextDirty(i), next) << i;
+            ASSERT_EQ(whole.nextDirty(i), next) << i;
+        }
         EXPECT_EQ(chunked.dirtyCount(), whole.dirtyCount());
         EXPECT_EQ(chunked.dirtyCount(), dirtyFlags(chunked));
         EXPECT_EQ(chunked.totalHeight(), whole.totalHeight());
