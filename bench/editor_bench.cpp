@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -355,6 +356,28 @@ private:
     bool m_seen = false;
 };
 
+// The longest time the event loop went without a turn while it runs: how long the window would
+// leave the window manager's ping and its repaints unanswered.
+class StallClock : public QObject {
+public:
+    StallClock()
+    {
+        m_tick.setInterval(1);
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            m_longestMs = std::max(m_longestMs, m_since.nsecsElapsed() / 1e6);
+            m_since.start();
+        });
+        m_since.start();
+        m_tick.start();
+    }
+    double longestMs() { return std::max(m_longestMs, m_since.nsecsElapsed() / 1e6); }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_since;
+    double m_longestMs = 0;
+};
+
 void BM_Open(benchmark::State &state)
 {
     const Doc doc = static_cast<Doc>(state.range(0));
@@ -364,9 +387,12 @@ void BM_Open(benchmark::State &state)
         PaintClock paint(edit->viewport());
         Meter meter;
         paint.start();
+        std::optional<StallClock> stalls(std::in_place);
         if (!path.isEmpty())
             edit->loadFromFile(path);
         answer();
+        const double stall = stalls->longestMs();
+        stalls.reset();
         // "first paint": the first screen drawn; "answer": until the window takes input again
         // (a large text file's remaining lines are added in between).
         const double answered = meter.wallMs();
@@ -381,6 +407,7 @@ void BM_Open(benchmark::State &state)
         answer();
         state.counters["first_paint_ms"] = firstPaint;
         state.counters["answer_ms"] = answered;
+        state.counters["stall_ms"] = stall;
         state.counters["settled_ms"] = settled;
         state.counters["key_ms"] = key.wallMs();
         state.counters["rss_mb"] = statusMb("VmRSS:");

@@ -239,4 +239,36 @@ void appendPlainText(QTextDocument &doc, const PendingText &rest, codec::Cp932Fo
     doc.setModified(modified);
 }
 
+void appendPlainTextPart(QTextDocument &doc, PendingText &rest, qsizetype maxBytes, qsizetype maxLines,
+                         codec::Cp932Forms *forms)
+{
+    if (rest.isEmpty())
+        return;
+    const QByteArrayView bytes(rest.bytes);
+    // Cut after a line end, which is never part of a double-byte character, with a CR LF whole:
+    // each part then ends in the empty paragraph that the next part's first line fills.
+    qsizetype cut = bytes.size();
+    qsizetype lines = 0;
+    for (qsizetype i = rest.from; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n' && (bytes[i] != '\r' || (i + 1 < bytes.size() && bytes[i + 1] == '\n')))
+            continue;
+        if (++lines >= maxLines || i + 1 - rest.from >= maxBytes) {
+            cut = i + 1;
+            break;
+        }
+    }
+    const bool modified = doc.isModified();
+    appendUnrecorded(doc, codec::decodePart(bytes.sliced(rest.from, cut - rest.from), rest.charset, forms),
+                     rest.lineEnd);
+    doc.setModified(modified);
+    rest.from = cut;
+    if (rest.isEmpty()) {
+        rest = {};
+    } else if (rest.from >= 64 * 1024 && rest.from > rest.bytes.size() / 2) {
+        // The lines already in give their bytes back as the load goes on, not only at its end.
+        rest.bytes = bytes.sliced(rest.from).toByteArray();
+        rest.from = 0;
+    }
+}
+
 } // namespace documentio

@@ -21,7 +21,7 @@ enum class Format { Rtf, PlainText };
 // The lines of a text file read in two parts that are not in the document yet: still bytes, as
 // decoding them is part of what the first screen does not wait for.
 struct PendingText {
-    QByteArray bytes; // the whole file
+    QByteArray bytes; // the file, or the part of it that is still to come
     qsizetype from = 0;
     codec::TextEncoding::Charset charset = codec::TextEncoding::Cp932;
     codec::TextEncoding::LineEnd lineEnd = codec::TextEncoding::CrLf; // the file's most common
@@ -62,6 +62,11 @@ void setPlainText(QTextDocument &doc, const QString &text,
 // it with the first part; no undo step, and the modified flag stays as it was. The codes of
 // CP932 characters with two codes found in it are added to *forms.
 void appendPlainText(QTextDocument &doc, const PendingText &rest, codec::Cp932Forms *forms = nullptr);
+// The same for the next whole lines of rest, at least one, and no more once they hold maxBytes
+// of its bytes or maxLines lines; rest.from moves past them, and rest lets go of the bytes before
+// it (now and then, and all of them once its last line is in).
+void appendPlainTextPart(QTextDocument &doc, PendingText &rest, qsizetype maxBytes, qsizetype maxLines,
+                         codec::Cp932Forms *forms = nullptr);
 
 // The block property holding a paragraph's own line end (a codec::TextEncoding::LineEnd), set
 // only where it differs from the file's most common one.

@@ -63,20 +63,20 @@ public:
 
     // Starts anew with these entries and heights.
     void assign(std::vector<BlockEntry> entries, const std::vector<qreal> &heights);
+    // The same a chunk at a time (at most ChunkSize entries each, heights alike), for a whole
+    // document: its entries are never held twice.
+    static constexpr int ChunkSize = ChunkedVector<BlockEntry>::ChunkSize;
+    void assign(std::vector<std::vector<BlockEntry>> entries, const std::vector<std::vector<qreal>> &heights);
     // Replaces count entries from index with others (which may be moved out of these).
     void replace(int index, int count, std::vector<BlockEntry> entries, const std::vector<qreal> &heights);
     // Blocks never laid out get heights from the estimate as it is now.
     void reestimate(const HeightEstimate &estimate);
 
     int dirtyCount() const { return m_dirtyCount; }
-    void markDirty(int index) { markDirty(m_entries[index]); }
-    void markDirty(BlockEntry &entry)
-    {
-        if (!(entry.flags & BlockEntry::Dirty)) {
-            entry.flags |= BlockEntry::Dirty;
-            ++m_dirtyCount;
-        }
-    }
+    // The first entry from index on that is Dirty, size() when none; chunks without one are
+    // passed whole.
+    int nextDirty(int index) const;
+    void markDirty(int index);
     // Clears the Dirty flag, and the flags in alsoClear.
     void markLaidOut(int index, quint8 alsoClear);
 
@@ -84,5 +84,7 @@ private:
     ChunkedVector<BlockEntry> m_entries;
     HeightIndex m_heights;
     int m_dirtyCount = 0;
+    std::vector<int> m_chunkDirty; // the Dirty entries of each chunk of m_entries
+    void followChunks(const ChunkedVector<BlockEntry>::Changed &changed);
     int m_piecesCount = 0;
 };

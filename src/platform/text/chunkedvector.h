@@ -63,6 +63,18 @@ public:
         return {0, removed, chunkCount()};
     }
 
+    // Starts anew with items given a chunk at a time (none empty, none over twice ChunkSize), so
+    // that a sequence of millions is never held twice while it is built.
+    Changed assignChunks(std::vector<std::vector<T>> chunks)
+    {
+        const int removed = chunkCount();
+        m_chunks = std::move(chunks);
+        m_size = 0;
+        for (const std::vector<T> &chunk : m_chunks)
+            m_size += int(chunk.size());
+        reindex(0);
+        return {0, removed, chunkCount()};
+    }
     // Replaces count items from index with items.
     Changed replace(int index, int count, std::vector<T> items)
     {

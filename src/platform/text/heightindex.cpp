@@ -66,6 +66,11 @@ void HeightIndex::assign(std::vector<qint64> heights)
     follow(m_heights.assign(std::move(heights)));
 }
 
+void HeightIndex::assignChunks(std::vector<std::vector<qint64>> heights)
+{
+    follow(m_heights.assignChunks(std::move(heights)));
+}
+
 void HeightIndex::replace(int index, int count, std::vector<qint64> heights)
 {
     follow(m_heights.replace(index, count, std::move(heights)));

@@ -20,6 +20,8 @@ public:
     qint64 total() const { return m_total; }
 
     void assign(std::vector<qint64> heights);
+    // The same given a chunk at a time (as ChunkedVector::assignChunks).
+    void assignChunks(std::vector<std::vector<qint64>> heights);
     void set(int index, qint64 height);
     // Replaces count items from index with the given heights.
     void replace(int index, int count, std::vector<qint64> heights);

@@ -112,8 +112,11 @@ void LayoutScheduler::layOutSome(const QDeadlineTimer &deadline)
         if (m_scan >= count)
             m_scan = 0;
         if (!m_work.isDirty(m_scan)) {
-            ++m_scan;
-            ++visited;
+            // Stretches laid out already are passed at once: a text file going in by parts
+            // starts the scan at the view again for each part.
+            const int next = qMax(m_scan + 1, m_work.nextDirty(m_scan));
+            visited += next - m_scan;
+            m_scan = next;
             continue;
         }
         if (!m_work.layOut(m_scan, deadline))

@@ -29,6 +29,13 @@ public:
         // Blocks still to lay out; none while the layout has not caught up with the document.
         virtual int dirtyCount() const = 0;
         virtual bool isDirty(int index) const = 0;
+        // The first block from index on still to lay out, blockCount() when none.
+        virtual int nextDirty(int index) const
+        {
+            while (index < blockCount() && !isDirty(index))
+                ++index;
+            return index;
+        }
         virtual int blockAt(qreal y) const = 0;
         virtual Anchor anchorAt(const QPointF &point) const = 0;
         virtual QPointF anchorPlace(const Anchor &anchor) const = 0;

@@ -593,19 +593,41 @@ void RichEdit::saveToFile(const QString &path)
 
 void RichEdit::completeLoad()
 {
-    if (m_pendingText.isEmpty())
+    // Asked for by input, a save or a paste (also while the parts go in): the rest goes in at
+    // once, so that what comes next finds the whole document.
+    // A megabyte at a time: the rest is never decoded whole.
+    while (!m_pendingText.isEmpty())
+        documentio::appendPlainTextPart(*document(), m_pendingText, 1024 * 1024, 1024 * 1024, &m_textEncoding.forms);
+}
+
+void RichEdit::continueLoad()
+{
+    if (m_loadingInParts || m_pendingText.isEmpty())
         return;
-    const documentio::PendingText rest = std::exchange(m_pendingText, {});
-    documentio::appendPlainText(*document(), rest, &m_textEncoding.forms);
+    // Parts small enough that the window repaints and answers the window manager between them,
+    // large enough that what each costs the view is no matter (a few milliseconds apiece); input
+    // stays queued until the last part is in, so a key lands where it would after the whole load.
+    constexpr qsizetype kPartBytes = 256 * 1024, kPartLines = 8192;
+    const QPointer<RichEdit> self(this);
+    const QPointer<QTextDocument> loading(document());
+    m_loadingInParts = true;
+    while (!m_pendingText.isEmpty()) {
+        documentio::appendPlainTextPart(*document(), m_pendingText, kPartBytes, kPartLines, &m_textEncoding.forms);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!self)
+            return;
+        if (document() != loading || !isVisible())
+            break; // another document came in, or the window was closed: the rest waits for a use
+    }
+    m_loadingInParts = false;
 }
 
 void RichEdit::paintEvent(QPaintEvent *event)
 {
     QTextEdit::paintEvent(event);
-    // The first screen of a large text file is on its way to the screen: the rest follows now,
-    // while input waits in the queue.
-    if (!m_pendingText.isEmpty())
-        QTimer::singleShot(0, this, &RichEdit::completeLoad);
+    // The first screen of a large text file is on its way to the screen: the rest follows now.
+    if (!m_pendingText.isEmpty() && !m_loadingInParts)
+        QTimer::singleShot(0, this, &RichEdit::continueLoad);
 }
 
 namespace {

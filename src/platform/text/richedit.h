@@ -100,7 +100,8 @@ public:
     // Writes Rich Text Format, or plain text in plain-text mode. Raises AppError.
     void saveToFile(const QString &path);
     // A large text file is shown before all of it is in the document: its remaining lines are
-    // added right after the first screen is painted, and before any input, save or paste is
+    // added right after the first screen is painted, in parts with the window answering between
+    // them (input waits until the last part is in), and before any input, save or paste is
     // taken. This adds them now; nothing when none are waiting.
     void completeLoad();
 
@@ -170,6 +171,7 @@ private:
     bool pieceKey(QKeyEvent *event);
     void moveTo(int position, QTextCursor::MoveMode mode);
     void offerSelection();
+    void continueLoad();
 
     bool m_plainTextMode = false;
     // Runs without a colour are drawn in the automatic colour (a Rich Text Format document was
@@ -181,6 +183,7 @@ private:
     QDeadlineTimer m_committedCompositionEchoes;
     codec::TextEncoding m_textEncoding = codec::kNewTextEncoding;
     documentio::PendingText m_pendingText; // the lines of a text file not yet in the document
+    bool m_loadingInParts = false;
     QPointer<TextFlowLayout> m_layout;
     bool m_keepingStill = false;
     bool m_lazySelection = false; // the primary selection is being offered: made when asked

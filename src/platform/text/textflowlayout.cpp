@@ -336,11 +336,10 @@ void TextFlowLayout::setHeight(int index, qreal height)
 void TextFlowLayout::rebuildAll()
 {
     QTextDocument *doc = document();
-    const int count = doc->blockCount();
-    std::vector<BlockEntry> entries;
-    entries.reserve(count);
-    std::vector<qreal> heights;
-    heights.reserve(count);
+    // Built a chunk at a time: for millions of paragraphs one more copy of all entries would
+    // cost more than the table itself.
+    std::vector<std::vector<BlockEntry>> entries;
+    std::vector<std::vector<qreal>> heights;
     m_estimate.reset(m_params.font);
     m_maxWidth = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -350,8 +349,12 @@ void TextFlowLayout::rebuildAll()
             height = 0;
             entry.flags = 0;
         }
-        heights.push_back(height);
-        entries.push_back(std::move(entry));
+        if (entries.empty() || int(entries.back().size()) == BlockTable::ChunkSize) {
+            entries.emplace_back().reserve(BlockTable::ChunkSize);
+            heights.emplace_back().reserve(BlockTable::ChunkSize);
+        }
+        heights.back().push_back(height);
+        entries.back().push_back(std::move(entry));
     }
     m_blocks.assign(std::move(entries), heights);
     m_scheduler.rewind();
@@ -393,7 +396,7 @@ void TextFlowLayout::relayoutRequest(bool widthOnly)
         else if (entry.pieces || !(entry.flags & BlockEntry::Dropped))
             markDirty(index, blockAt(index));
         else
-            m_blocks.markDirty(entry);
+            m_blocks.markDirty(index);
     });
     if (estimated)
         m_blocks.reestimate(m_estimate);

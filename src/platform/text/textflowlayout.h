@@ -153,6 +153,7 @@ private:
     int blockCount() const override { return m_blocks.size(); }
     int dirtyCount() const override;
     bool isDirty(int index) const override;
+    int nextDirty(int index) const override { return m_blocks.nextDirty(index); }
     int blockAt(qreal y) const override;
     LayoutScheduler::Anchor anchorAt(const QPointF &point) const override;
     QPointF anchorPlace(const LayoutScheduler::Anchor &anchor) const override;

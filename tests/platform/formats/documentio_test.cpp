@@ -113,6 +113,52 @@ TEST_F(DocumentIoTest, ALargeTextFileReadInTwoPartsIsTheSameDocument)
     }
 }
 
+// The rest of a large text file added in small parts, each cut wherever a part's size ends,
+// makes the document of the file read whole: every line end (CR LF, LF, CR, a line end right at
+// a cut) kept as read, nothing to undo, the modified flag as it was, and the bytes let go.
+TEST_F(DocumentIoTest, TheRestAddedInSmallPartsIsTheSameDocument)
+{
+    QString text;
+    for (int line = 0; text.size() < 300000; ++line) {
+        const char *ends[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\r"};
+        text += QStringLiteral("%1行目 ｶﾀｶﾅ%2").arg(line).arg(QLatin1String(ends[line % 5]));
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"Shift_JIS", codec::toCp932(text)},
+        {"UTF-8", text.toUtf8()},
+        {"line feeds only", QByteArray(300000, '\n')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(path("parts.txt"), c.bytes);
+        QTextDocument whole, parts;
+        codec::TextEncoding encoding;
+        documentio::load(path("parts.txt"), whole, &encoding);
+        documentio::PendingText rest;
+        documentio::load(path("parts.txt"), parts, nullptr, &rest);
+        ASSERT_FALSE(rest.isEmpty());
+        parts.setModified(true);
+        const struct {
+            qsizetype bytes, lines;
+        } sizes[] = {{1, 1000}, {7, 1000}, {4096, 1000}, {100000, 1}, {100000, 3}};
+        for (const auto &size : sizes) {
+            for (int i = 0; i < 20 && !rest.isEmpty(); ++i)
+                documentio::appendPlainTextPart(parts, rest, size.bytes, size.lines);
+        }
+        while (!rest.isEmpty())
+            documentio::appendPlainTextPart(parts, rest, 100000, 1000);
+        EXPECT_EQ(rest.bytes.capacity(), 0);
+        EXPECT_EQ(blockTexts(parts), blockTexts(whole));
+        EXPECT_EQ(documentio::plainTextFrom(parts, true, encoding.lineEnd),
+                  documentio::plainTextFrom(whole, true, encoding.lineEnd));
+        EXPECT_FALSE(parts.isUndoAvailable());
+        EXPECT_TRUE(parts.isModified());
+    }
+}
+
 TEST_F(DocumentIoTest, TakesMalformedUtf8ForShiftJis)
 {
     const QByteArray cases[] = {

@@ -61,6 +61,68 @@ TEST(BlockTable, PlacesAndTheDirtyCountFollowEveryChange)
     EXPECT_EQ(table.indexAt(table.top(3) - 0.01), 2);
 }
 
+// A whole document's entries given a chunk at a time make the table that one vector of them
+// makes, also after edits at its ends and across its last chunks; the next block to lay out is
+// found across stretches of laid-out chunks.
+TEST(BlockTable, AssignedAChunkAtATimeIsTheTableAssignedAtOnce)
+{
+    constexpr int C = BlockTable::ChunkSize;
+    for (const int n : {0, 1, C - 1, C, C + 1, 3 * C + 5, 3 * C + C / 2}) {
+        SCOPED_TRACE(n);
+        std::vector<quint8> flags;
+        std::vector<qreal> heights;
+        for (int i = 0; i < n; ++i) {
+            flags.push_back(i % 3 ? BlockEntry::Dirty : 0);
+            heights.push_back(i % 5 == 4 ? 0 : 1 + i % 7 + 0.25);
+        }
+        BlockTable whole, chunked;
+        whole.assign(entries(flags), heights);
+        std::vector<std::vector<BlockEntry>> chunks;
+        std::vector<std::vector<qreal>> chunkHeights;
+        for (int i = 0; i < n; i += C) {
+            const int end = qMin(n, i + C);
+            chunks.push_back(entries(std::vector<quint8>(flags.begin() + i, flags.begin() + end)));
+            chunkHeights.emplace_back(heights.begin() + i, heights.begin() + end);
+        }
+        chunked.assign(std::move(chunks), chunkHeights);
+        for (BlockTable *table : {&whole, &chunked}) {
+            if (n > 2) {
+                table->replace(n - 2, 2, entries({BlockEntry::Dirty}), {3});
+                table->replace(0, 1, entries({0, 0}), {1, 2});
+            }
+        }
+        ASSERT_EQ(chunked.size(), whole.size());
+        for (const int i : {0, 1, whole.size() / 2, whole.size() - 1}) {
+            if (i >= 0 && i < whole.size())
+                chunked.markLaidOut(i, 0);
+        }
+        for (int i = C / 3; i < whole.size() - C / 3; ++i)
+            chunked.markLaidOut(i, 0); // clean stretches longer than a chunk
+        for (int i = 0; i < whole.size(); ++i) {
+            if (!(chunked[i].flags & BlockEntry::Dirty))
+                whole.markLaidOut(i, 0);
+        }
+        for (int i = 0, next = 0; i <= whole.size(); ++i) {
+            while (next < whole.size() && !(whole[next].flags & BlockEntry::Dirty))
+                ++next;
+            if (i > next)
+                next = i;
+            while (next < whole.size() && !(whole[next].flags & BlockEntry::Dirty))
+                ++next;
+            ASSERT_EQ(chunked.nextDirty(i), next) << i;
+            ASSERT_EQ(whole.nextDirty(i), next) << i;
+        }
+        EXPECT_EQ(chunked.dirtyCount(), whole.dirtyCount());
+        EXPECT_EQ(chunked.dirtyCount(), dirtyFlags(chunked));
+        EXPECT_EQ(chunked.totalHeight(), whole.totalHeight());
+        for (int i = 0; i < whole.size(); ++i) {
+            ASSERT_EQ(chunked.top(i), whole.top(i)) << i;
+            ASSERT_EQ(chunked[i].flags, whole[i].flags) << i;
+            ASSERT_EQ(chunked.indexAt(whole.top(i)), whole.indexAt(whole.top(i))) << i;
+        }
+    }
+}
+
 // Across many chunks: edits that put in and take out items at the edges of chunks and across
 // them, hidden (zero) stretches longer than a chunk, against a plain vector.
 TEST(HeightIndex, FollowsAPlainSequenceThroughEditsAcrossChunks)

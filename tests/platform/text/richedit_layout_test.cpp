@@ -173,6 +173,51 @@ TEST_F(RichEditLayout, ALargeTextFileIsCompletedAfterItsFirstScreenOrBeforeInput
     EXPECT_EQ(edit.document()->toPlainText(), whole);
 }
 
+// The rest of a large text file goes in while the event loop runs: a zero timer started after
+// the first screen fires before the last line is in, keys posted then land where they would in
+// the whole text, and the view ends up with every block where a layout of the whole file puts it.
+TEST_F(RichEditLayout, TheEventLoopRunsWhileALargeTextFileIsCompleted)
+{
+    QString text;
+    for (int line = 0; text.size() < 400000; ++line)
+        text += QStringLiteral("%1行目 日本語の文書%2\r\n").arg(line).arg(QString(line % 7 * 9, u'字'));
+    const QString path = write(QStringLiteral("answers.txt"), codec::toCp932(text));
+    const QString whole = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    edit.setWordWrap(true);
+
+    edit.loadFromFile(path);
+    edit.document()->setModified(false);
+    edit.viewport()->repaint();
+    int charactersWhenFired = -1;
+    QTimer::singleShot(0, &edit, [&] {
+        charactersWhenFired = edit.document()->characterCount();
+        QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier));
+        QCoreApplication::postEvent(&edit,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.document()->toPlainText() == whole + u'x'; }, 60000));
+    EXPECT_GT(charactersWhenFired, 0);
+    EXPECT_LT(charactersWhenFired, whole.size()) << "the timer fired before the load was complete";
+    EXPECT_TRUE(edit.document()->isModified());
+    edit.document()->undo();
+    EXPECT_EQ(edit.document()->toPlainText(), whole);
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
+    ASSERT_TRUE(settle());
+
+    RichEdit atOnce;
+    atOnce.resize(edit.size());
+    atOnce.setWordWrap(true);
+    atOnce.show();
+    atOnce.loadFromFile(path);
+    atOnce.completeLoad();
+    qobject_cast<TextFlowLayout *>(atOnce.document()->documentLayout())->layoutAll();
+    const std::vector<QRectF> parts = blockRects();
+    ASSERT_EQ(int(parts.size()), atOnce.document()->blockCount());
+    int i = 0;
+    for (QTextBlock block = atOnce.document()->begin(); block.isValid(); block = block.next(), ++i)
+        ASSERT_EQ(parts[i], atOnce.document()->documentLayout()->blockBoundingRect(block)) << "block " << i;
+}
+
 // A key, Ctrl+End, a page up and a format change while the rest is still being laid out: the
 // layout finishes, everything lands where it should, and the editor has nothing left to do.
 TEST_F(RichEditLayout, InputDuringTheLayoutLeavesItFinishing)
