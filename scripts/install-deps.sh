@@ -13,8 +13,9 @@ packages=(
 )
 # Installed without what they merely recommend: the RTF tests need only LibreOffice's
 # "soffice --convert-to", not the Python bridge, AppArmor and the rest it would bring.
-# fluxbox is the second window manager of the desktop tests.
-lean_packages=(libreoffice-writer-nogui fluxbox)
+# fluxbox is the second window manager of the desktop tests; AbiWord and pandoc write the
+# files of other programs that the RTF tests open and save.
+lean_packages=(libreoffice-writer-nogui fluxbox abiword pandoc)
 missing=()
 missing_lean=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #include "officeview.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
@@ -23,7 +24,7 @@ bool convert(const QStringList &files, const QString &format, const QString &out
              QString *errors)
 {
     QProcess process;
-    process.setWorkingDirectory(outDir);
+    process.setWorkingDirectory(QFileInfo(outDir).absolutePath()); // outDir is made by LibreOffice
     process.start(office(), QStringList{"--headless", "-env:UserInstallation=file://" + profileDir, "--convert-to",
                                         format, "--outdir", outDir}
                                 << files);
@@ -65,8 +66,9 @@ QStringList summary(const QByteArray &fodt)
                 listStyle = attr("style:name");
             else if ((name == u"text:list-level-style-number" || name == u"text:list-level-style-bullet")
                      && attr("text:level") == u"1" && !listStyle.isEmpty())
-                listLooks.insert(listStyle,
-                                 attr("style:num-format") + attr("style:num-suffix") + attr("text:bullet-char"));
+                listLooks.insert(listStyle, name.endsWith(u"bullet")
+                                                ? attr("text:bullet-char")
+                                                : attr("style:num-format") + attr("style:num-suffix"));
             else if (name == u"text:list")
                 lists << (attr("text:style-name").isEmpty() && !lists.isEmpty() ? lists.last()
                                                                                 : attr("text:style-name"));
