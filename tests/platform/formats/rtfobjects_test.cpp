@@ -96,6 +96,8 @@ const PictureCase kPictureCases[] = {
     {"picture_png.rtf", "{\\*\\shppict", QSizeF(24, 18), "図: \uFFFC 終"},
     {"picture_jpeg.rtf", "{\\*\\shppict", QSizeF(15, 22.5), "Photo \uFFFC after"},
     {"picture_emf.rtf", "{\\pict", QSizeF(60, 45), "EMF \uFFFC"},
+    // LibreOffice's floating picture: a shape whose properties hold the picture.
+    {"picture_floating.rtf", "{\\shp", QSizeF(30, 22.5), "\uFFFC回り込みの図の段落です。\n次の段落。"},
 };
 
 TEST(RtfPictures, AreOneCharacterOfTheirSizeAndWrittenBackByteForByte)
@@ -353,7 +355,8 @@ TEST(RtfLibreOffice, SavedPicturesAndTablesShowAsTheOriginalsDo)
     std::cout << "[ LibreOffice ] " << office().toStdString() << std::endl;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const char *files[] = {"picture_png.rtf", "picture_jpeg.rtf", "picture_emf.rtf", "table_2x2.rtf"};
+    const char *files[] = {"picture_png.rtf", "picture_jpeg.rtf", "picture_emf.rtf", "picture_floating.rtf",
+                           "table_2x2.rtf"};
     QStringList arguments{"--headless",   "-env:UserInstallation=file://" + dir.filePath("profile"),
                           "--convert-to", "html",
                           "--outdir",     dir.filePath("out")};
