@@ -49,7 +49,7 @@ QByteArray renumbered(const QByteArray &bytes, const QVariantMap &tables,
                       const std::function<int(const QString &, int)> &font,
                       const std::function<int(const QColor &)> &color);
 
-// Whether bytes hold the control word word (\\do, not \\dobx).
+// Whether bytes hold the control word word (\pict, not \picprop).
 bool hasWord(QByteArrayView bytes, std::string_view word);
 
 // Whether written bytes end in a control word, which a blank must end before text follows.
