@@ -1,6 +1,9 @@
 #include "app/printing.h"
 
 #include "platform/base/errors.h"
+#include "platform/text/keptobject.h"
+#include "platform/text/pictureobject.h"
+#include "platform/text/textproperties.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
@@ -33,6 +36,10 @@ int print(const QTextDocument &source, QPagedPaintDevice &device)
     const QRect body = device.pageLayout().paintRectPixels(dpi);
     const QRect full = device.pageLayout().fullRectPixels(dpi);
     std::unique_ptr<QTextDocument> doc(source.clone());
+    // The copy has a layout of Qt's own, which knows nothing of our object characters: without
+    // their handlers pictures and kept marks would print as nothing.
+    PictureObject::install(doc->documentLayout());
+    doc->documentLayout()->registerHandler(textproperty::KeptObject, new KeptObjectPainter(doc->documentLayout()));
     // A font the editor gave in pixels would print at the printer's pixels: give it in points.
     QFont font = doc->defaultFont();
     if (font.pixelSize() > 0) {

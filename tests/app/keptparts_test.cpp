@@ -11,9 +11,9 @@ using Kind = ScriptedDialogService::Request::Kind;
 
 namespace {
 
-// A letter with an embedded object the editor neither shows nor keeps, and a footnote it keeps.
+// A letter with a drawing object the editor neither shows nor keeps, and a footnote it keeps.
 const QByteArray kLetter = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 map:"
-                           "{\\object\\objemb{\\*\\objdata 01050000}}see{\\footnote note}.\\par}";
+                           "{\\*\\do\\dobxcolumn\\dobypara\\dprect\\dpx0\\dpy0}see{\\footnote note}.\\par}";
 
 TEST_F(KeptParts, SaveWarnsBeforeLosingWhatItCannotKeepAndOffersSaveAs)
 {
@@ -28,7 +28,7 @@ TEST_F(KeptParts, SaveWarnsBeforeLosingWhatItCannotKeepAndOffersSaveAs)
     EXPECT_EQ(readFileBytes(path), kLetter);
     const auto warnings = m_dialogs.requestsOf(Kind::Message);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings.front().text.contains(QStringLiteral("オブジェクト"))) << warnings.front().text.toStdString();
+    EXPECT_TRUE(warnings.front().text.contains(QStringLiteral("図形"))) << warnings.front().text.toStdString();
     EXPECT_EQ(warnings.front().buttons, MessageButtons::YesNoCancel);
 
     // Yes saves under another name, the original untouched.
@@ -51,11 +51,14 @@ TEST_F(KeptParts, SaveWarnsBeforeLosingWhatItCannotKeepAndOffersSaveAs)
 TEST_F(KeptParts, SaveAsksNothingWhenEverythingIsKept)
 {
     const QString path = tempPath(QStringLiteral("kept.rtf"));
-    writeFileBytes(path, "{\\rtf1\\ansi{\\info{\\title T}}text{\\footnote note}\\par}");
+    writeFileBytes(path, "{\\rtf1\\ansi{\\info{\\title T}}text{\\footnote note}"
+                         "{\\object\\objemb{\\*\\objdata 01050000}}{\\shp{\\*\\shpinst\\shpleft0}}\\par}");
     TQuillora &w = createWindow({path});
     w.Save1Click();
     EXPECT_TRUE(m_dialogs.requestsOf(Kind::Message).empty());
     EXPECT_TRUE(readFileBytes(path).contains("{\\info{\\title T}}"));
+    EXPECT_TRUE(
+        readFileBytes(path).contains("{\\object\\objemb{\\*\\objdata 01050000}}{\\shp{\\*\\shpinst\\shpleft0}}"));
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include "app/printing.h"
 #include "app/tquillora.h"
+#include "platform/formats/rtf/reader.h"
 #include "platform/text/richedit.h"
+
+#include "support/testdata.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,6 +118,20 @@ TEST_F(Printing, PreviewAndPdfExportFromTheMenu)
     EXPECT_EQ(asked.front().file.fileName, QStringLiteral("無題.pdf"));
     expectReadable(tempPath(QStringLiteral("手紙.pdf")));
     EXPECT_EQ(m_dialogs.unansweredRequests(), 0);
+}
+
+// The printed copy of a document draws its pictures, as the editor does.
+TEST_F(Printing, PicturesArePrinted)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::read(readFileBytes(testDataPath(QStringLiteral("rtf/picture_png.rtf"))), doc));
+    const QString pdf = tempPath(QStringLiteral("picture.pdf"));
+    printing::exportPdf(doc, pdf, QStringLiteral("picture"));
+    // page num type width height …: two heading lines, then one line per picture.
+    const QStringList lines =
+        run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.at(2).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(2), QStringLiteral("image"));
 }
 
 } // namespace

@@ -30,6 +30,8 @@ QSizeF KeptObjectPainter::intrinsicSize(QTextDocument *, int, const QTextFormat 
     const QFontMetricsF metrics(font);
     const QString mark = format.stringProperty(textproperty::KeptMark);
     const QString ruby = format.stringProperty(textproperty::KeptRuby);
+    if (format.boolProperty(textproperty::KeptMarkIsText))
+        return {metrics.horizontalAdvance(mark), metrics.ascent()};
     if (!ruby.isEmpty()) {
         const QFontMetricsF rubyMetrics(smaller(font, kRubyScale));
         return {qMax(metrics.horizontalAdvance(mark), rubyMetrics.horizontalAdvance(ruby)),
@@ -47,7 +49,12 @@ void KeptObjectPainter::drawObject(QPainter *painter, const QRectF &rect, QTextD
     const QString mark = format.stringProperty(textproperty::KeptMark);
     const QString ruby = format.stringProperty(textproperty::KeptRuby);
     painter->save();
-    if (!ruby.isEmpty()) {
+    if (format.boolProperty(textproperty::KeptMarkIsText)) {
+        if (chars.hasProperty(QTextFormat::ForegroundBrush))
+            painter->setPen(chars.foreground().color());
+        painter->setFont(font);
+        painter->drawText(QPointF(rect.left(), rect.bottom()), mark);
+    } else if (!ruby.isEmpty()) {
         // The base on the line's baseline (the rectangle's bottom), the reading centred above.
         if (chars.hasProperty(QTextFormat::ForegroundBrush))
             painter->setPen(chars.foreground().color());

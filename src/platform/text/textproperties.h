@@ -22,10 +22,15 @@ inline constexpr int KeptRole = QTextFormat::UserProperty + 0x7276;
 inline constexpr int KeptMark = QTextFormat::UserProperty + 0x7277;
 inline constexpr int KeptRuby = QTextFormat::UserProperty + 0x7278;
 inline constexpr int KeptTables = QTextFormat::UserProperty + 0x7279;
+// Set when KeptMark is text the file shows there (an object's result), drawn as text is.
+inline constexpr int KeptMarkIsText = QTextFormat::UserProperty + 0x727c;
 enum KeptRoleValue : int { KeptWhole = 0, KeptOpens = 1, KeptCloses = 2 };
 // On the root frame: what a file holds for the whole document (its information, page setup,
 // headers and footers, data parts), as a map written back by the RTF writer.
 inline constexpr int KeptDocument = QTextFormat::UserProperty + 0x727a;
+// On a block: the paragraph's style and list words (\s1\ls2\ilvl0…) as the file had them, which
+// name entries of the kept style sheet and list tables.
+inline constexpr int KeptParagraph = QTextFormat::UserProperty + 0x727b;
 // The pitch a run's font asks for (absent: the default pitch).
 inline constexpr int Pitch = QTextFormat::UserProperty + 2;
 

@@ -319,7 +319,7 @@ TEST(RtfReader, ReadsWordJapanese)
     ASSERT_TRUE(rtf::read(readFileBytes(testDataPath("rtf/word_ja.rtf")), doc));
     EXPECT_EQ(blockTexts(doc),
               (QStringList{QStringLiteral("Word bold日本語下線"), QStringLiteral("Ａ№ big\uFFFC\uFFFC"),
-                           QStringLiteral("\uFFFCafter"), QString()}));
+                           QStringLiteral("\uFFFCafter"), QStringLiteral("\uFFFC")})); // the object shows its picture
     const QTextCharFormat word = formatAt(doc, QStringLiteral("Word"));
     EXPECT_EQ(word.fontFamilies().toStringList(), QStringList(QStringLiteral("Times New Roman")));
     EXPECT_EQ(word.fontPointSize(), 10.5);
@@ -512,7 +512,7 @@ TEST(RtfReader, ReadsSymbolsAndParagraphs)
         {"{\\rtf1 a\\sect b\\page c}", "a\n\uFFFCb\n\uFFFCc"}, // the breaks kept as objects
         {"{\\rtf1 a}trailing text", "a"},
         {"{\\rtf1 a{\\*\\unknown b{c}}d{\\unknown e}f}", "adef"},
-        {"{\\rtf1 a{\\info{\\title t}}b{\\stylesheet{s;}}c{\\pict 0a0b}d{\\object{\\result x}}e}", "abc\uFFFCde"},
+        {"{\\rtf1 a{\\info{\\title t}}b{\\stylesheet{s;}}c{\\pict 0a0b}d{\\object{\\result x}}e}", "abc\uFFFCd\uFFFCe"},
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}", "\uFFFClink\uFFFC"},
         {"{\\rtf1 {\\upr{ansi}{\\*\\ud{uni}}}}", "uni"},
         {"{\\rtf1 \\thisisaverylongcontrolwordthatgoesonandon x}", "x"},

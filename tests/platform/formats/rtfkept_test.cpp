@@ -5,6 +5,8 @@
 
 #include "support/testdata.h"
 
+#include "officeview.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -21,6 +23,8 @@
 #include <iostream>
 
 namespace {
+
+using namespace libreoffice;
 
 QByteArray fixture(const char *name)
 {
@@ -100,6 +104,14 @@ TEST(RtfKept, WhatIsNotShownIsWrittenBackAtItsPlace)
          u"一ページ目 蛍光ペン end.\n[¶]二ページ目\nLast of section one.\n[§]二つ目のセクション",
          {"{\\*\\datastore 0105", "\\paperw16838\\paperh11906\\landscape\\sectd\\lndscpsxn", "\\highlight",
           "end.\\page\r\n", "one.\\sect\\sectd\\sbkpage\\pgwsxn11906\\pghsxn16838{\\header \\pard\\plain\\f"}},
+        // Style sheet and list tables in the header, where paragraphs name them by number.
+        {"lists_libreoffice.rtf",
+         u"第一章　はじめに\n本文の段落です。\n[1.]一つ目の項目\n[2.]二つ目の項目\n[1.]入れ子の項目\n[3.]三つ目の項目\n"
+         u"[•]箇条書き\n節の見出し\n終わり。",
+         {"{\\stylesheet{\\s0\\snext0", "Heading 2;}", "{\\*\\listtable{\\list\\listtemplateid1",
+          "{\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}", "\\pard\\s1",
+          "\\pard\\s29\\ls1\\ilvl0{\\listtext\\pard\\plain  1.\\tab}", "\\pard\\s29\\ls1\\ilvl1{\\listtext",
+          "\\pard\\s29\\ls2\\ilvl0{\\listtext", "\\pard\\s2\\ilvl1\\outlinelevel1", "\\pard\\s29"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -241,85 +253,6 @@ TEST(RtfKept, APlainDocumentKeepsNothingOfTheLastFile)
 
 // ---- LibreOffice ---------------------------------------------------------------------------
 
-QString office()
-{
-    for (const char *name : {"soffice", "libreoffice"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!path.isEmpty())
-            return path;
-    }
-    return {};
-}
-
-// What LibreOffice makes of a document, from its flat ODF export: the document information,
-// headers and footers, and the paragraphs with their notes, links, bookmarks, ruby and breaks.
-QStringList summary(const QByteArray &fodt)
-{
-    QStringList out;
-    QXmlStreamReader xml(fodt);
-    QSet<QString> breakStyles;
-    QString current;  // the text being gathered
-    QStringList open; // what each gathered element is
-    QString style;
-    bool inMeta = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        const QString name = xml.qualifiedName().toString();
-        if (xml.isStartElement()) {
-            const auto attr = [&](const char *n) { return xml.attributes().value(QLatin1String(n)).toString(); };
-            if (name == u"office:meta")
-                inMeta = true;
-            else if (inMeta && (name == u"dc:title" || name == u"meta:initial-creator" || name == u"meta:user-defined"))
-                out << name + u'=' + attr("meta:name") + xml.readElementText();
-            else if (name == u"style:style")
-                style = attr("style:name");
-            else if (name == u"style:paragraph-properties" && !style.isEmpty()
-                     && (attr("fo:break-before") == u"page" || attr("fo:break-after") == u"page"))
-                breakStyles.insert(style);
-            else if (name == u"style:header" || name == u"style:footer" || name == u"style:header-first"
-                     || name == u"style:footer-first" || name == u"style:header-left" || name == u"style:footer-left")
-                current += u'<' + name + u'>';
-            else if (name == u"text:p" || name == u"text:h") {
-                const QString s = attr("text:style-name");
-                if (open.isEmpty() && breakStyles.contains(s))
-                    current += QStringLiteral("[page]");
-                open << name;
-            } else if (name == u"text:note-citation")
-                xml.readElementText(); // the number, which each application counts itself
-            else if (name == u"text:note")
-                current += QStringLiteral("[note:");
-            else if (name == u"text:a")
-                current += QStringLiteral("[link:%1:").arg(attr("xlink:href"));
-            else if (name == u"text:bookmark-start" || name == u"text:bookmark")
-                current += QStringLiteral("[bookmark:%1]").arg(attr("text:name"));
-            else if (name == u"text:ruby-text")
-                current += QStringLiteral("[ruby:%1]").arg(xml.readElementText());
-            else if (name == u"text:s")
-                current += QString(qMax(1, attr("text:c").toInt()), u' ');
-            else if (name == u"text:tab")
-                current += u'\t';
-            else if (name == u"text:line-break")
-                current += u'\n';
-        } else if (xml.isEndElement()) {
-            if (name == u"office:meta")
-                inMeta = false;
-            else if (name == u"text:note" || name == u"text:a")
-                current += u']';
-            else if (name == u"text:p" || name == u"text:h") {
-                if (!open.isEmpty())
-                    open.removeLast();
-                if (open.isEmpty()) {
-                    out << current;
-                    current.clear();
-                }
-            }
-        } else if (xml.isCharacters() && !xml.isWhitespace() && !open.isEmpty()) {
-            current += xml.text();
-        }
-    }
-    return out;
-}
-
 TEST(RtfLibreOffice, KeptPartsShowTheSameAfterASave)
 {
     if (office().isEmpty())
@@ -340,6 +273,9 @@ TEST(RtfLibreOffice, KeptPartsShowTheSameAfterASave)
         {"abiword_fldrslt", {"リンク：[link:http://www.example.org/:例のサイト]を参照。"}},
         {"ruby", {"[ruby:かんじ]"}},
         {"pages", {"蛍光ペン", "[page]二ページ目", "Second header"}},
+        {"lists_libreoffice",
+         {"[Heading_20_1]第一章", "[list 1.:1]一つ目の項目", "[list 1.:1]二つ目の項目", "[list 1.:2]入れ子の項目",
+          "[list 1.:1]三つ目の項目", "[list •:1]箇条書き", "[Heading_20_2]節の見出し"}},
     };
     QStringList names;
     for (const auto &file : files)

@@ -1,9 +1,12 @@
+#include "platform/formats/rtf/keptgroups.h"
 #include "platform/formats/rtf/reader.h"
 #include "platform/formats/rtf/rtfpicture.h"
 #include "platform/formats/rtf/writer.h"
 #include "platform/text/textproperties.h"
 
 #include "support/testdata.h"
+
+#include "officeview.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,6 +24,8 @@
 #include <iostream>
 
 namespace {
+
+using namespace libreoffice;
 
 QByteArray fixture(const char *name)
 {
@@ -91,6 +96,8 @@ const PictureCase kPictureCases[] = {
     {"picture_png.rtf", "{\\*\\shppict", QSizeF(24, 18), "図: \uFFFC 終"},
     {"picture_jpeg.rtf", "{\\*\\shppict", QSizeF(15, 22.5), "Photo \uFFFC after"},
     {"picture_emf.rtf", "{\\pict", QSizeF(60, 45), "EMF \uFFFC"},
+    // LibreOffice's floating picture: a shape whose properties hold the picture.
+    {"picture_floating.rtf", "{\\shp", QSizeF(30, 22.5), "\uFFFC回り込みの図の段落です。\n次の段落。"},
 };
 
 TEST(RtfPictures, AreOneCharacterOfTheirSizeAndWrittenBackByteForByte)
@@ -158,6 +165,59 @@ TEST(RtfPictures, AGroupThatDoesNotStartWithThePictureIsKeptFromItsWord)
     const QByteArray saved = rtf::write(doc);
     EXPECT_TRUE(saved.contains("{\\pict\\pngblip 00}")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("x{\\pict 01}"));
+}
+
+// A shape or an embedded object is one character that shows what its writer left for readers
+// without it, written back as it was read; only what is neither shown nor kept is reported lost.
+TEST(RtfShapesAndObjects, AreOneCharacterShowingTheirResult)
+{
+    const QByteArray png = groupIn(fixture("picture_png.rtf"), "{\\*\\shppict");
+    const QByteArray pict = png.mid(png.indexOf("{\\pict"), png.lastIndexOf('}') - png.indexOf("{\\pict"));
+    const struct {
+        QByteArray group;
+        const char *mark; // the object's shown text or sign; none for a picture
+        bool markIsText;
+        const char *lost; // what a save reports as lost
+    } cases[] = {
+        // A floating picture: its shape properties hold the picture, its result shows it.
+        {"{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright480\\shpbottom360\\shpwr3{\\sp{\\sn shapeType}{\\sv 75}}"
+         "{\\sp{\\sn pib}{\\sv "
+             + pict + "}}}{\\shprslt\\par\\pard\\ql " + pict + "\\par}}",
+         nullptr, false, ""},
+        {"{\\object\\objemb\\objw800\\objh400{\\*\\objclass Excel.Sheet.8}{\\*\\objdata 0105000002000000}"
+         "{\\result {\\rtlch \\u34920?\\u12398?\\u32080?\\u26524?\\par}}}",
+         "表の結果", true, ""},
+        {"{\\object\\objemb{\\*\\objdata 01050000}}", "オブジェクト", false, ""},
+        {"{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\*\\do\\dobxcolumn\\dobypara\\dprect}}}",
+         "図形", false, ""},
+        // A drawing object of its own is neither shown nor kept.
+        {"{\\*\\do\\dobxcolumn\\dobypara\\dprect\\dpx0\\dpy0}", nullptr, false, "図形"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.group.left(60).toStdString());
+        const QByteArray original = "{\\rtf1\\ansi\\ansicpg932 a" + c.group + "b\\par}";
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::read(original, doc));
+        const bool lost = *c.lost != 0;
+        EXPECT_EQ(doc.toPlainText(), lost ? QStringLiteral("ab") : QStringLiteral("a\uFFFCb"));
+        EXPECT_EQ(pictures(doc).size(), !lost && !c.mark ? 1 : 0);
+        if (c.mark) {
+            QTextCursor cursor(&doc);
+            cursor.setPosition(2);
+            EXPECT_TRUE(rtf::kept::isKeptObject(cursor.charFormat()));
+            EXPECT_EQ(cursor.charFormat().stringProperty(textproperty::KeptMark), QString::fromUtf8(c.mark));
+            EXPECT_EQ(cursor.charFormat().boolProperty(textproperty::KeptMarkIsText), c.markIsText);
+        }
+        EXPECT_EQ(rtf::kept::documentParts(doc).lost.join(u' '), QString::fromUtf8(c.lost));
+        const QByteArray saved = rtf::write(doc);
+        if (!lost) {
+            EXPECT_TRUE(saved.contains("a" + c.group + "b")) << saved.toStdString();
+        }
+        QTextDocument again;
+        ASSERT_TRUE(rtf::read(saved, again));
+        EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+        EXPECT_EQ(rtf::write(again), saved);
+    }
 }
 
 TEST(RtfTables, ATableIsReadWithItsCellsAndFormats)
@@ -288,68 +348,6 @@ TEST(RtfTables, ATableMadeInTheEditorGetsWidthsAndBorders)
 
 // ---- LibreOffice ---------------------------------------------------------------------------
 
-QString office()
-{
-    for (const char *name : {"soffice", "libreoffice"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!path.isEmpty())
-            return path;
-    }
-    return {};
-}
-
-// What LibreOffice makes of an RTF file, as the HTML it exports: the pictures with their sizes
-// and the tables with their rows and cells.
-struct Shape {
-    QStringList pictures;     // "width x height" each
-    QList<QList<int>> tables; // per table, the cells of each row
-    bool operator==(const Shape &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Shape &shape)
-{
-    out << "pictures: " << shape.pictures.join(u' ').toStdString() << "; tables:";
-    for (const QList<int> &rows : shape.tables) {
-        out << " [";
-        for (const int cells : rows)
-            out << ' ' << cells;
-        out << " ]";
-    }
-    return out;
-}
-
-Shape shapeOf(const QString &html)
-{
-    Shape shape;
-    static const QRegularExpression img(QStringLiteral(R"(<img\b[^>]*>)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression width(QStringLiteral(R"(\bwidth="?(\d+))"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression height(QStringLiteral(R"(\bheight="?(\d+))"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    for (auto it = img.globalMatch(html); it.hasNext();) {
-        const QString tag = it.next().captured();
-        shape.pictures.append(width.match(tag).captured(1) + u'x' + height.match(tag).captured(1));
-    }
-    static const QRegularExpression tags(QStringLiteral(R"(<(/?)(table|tr|td)\b)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    int depth = 0;
-    for (auto it = tags.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const bool close = !m.captured(1).isEmpty();
-        const QString tag = m.captured(2).toLower();
-        if (tag == QLatin1String("table")) {
-            depth += close ? -1 : 1;
-            if (!close && depth == 1)
-                shape.tables.append(QList<int>());
-        } else if (depth == 1 && !close && tag == QLatin1String("tr")) {
-            shape.tables.last().append(0);
-        } else if (depth == 1 && !close && tag == QLatin1String("td") && !shape.tables.last().isEmpty()) {
-            ++shape.tables.last().last();
-        }
-    }
-    return shape;
-}
-
 TEST(RtfLibreOffice, SavedPicturesAndTablesShowAsTheOriginalsDo)
 {
     if (office().isEmpty())
@@ -357,7 +355,8 @@ TEST(RtfLibreOffice, SavedPicturesAndTablesShowAsTheOriginalsDo)
     std::cout << "[ LibreOffice ] " << office().toStdString() << std::endl;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const char *files[] = {"picture_png.rtf", "picture_jpeg.rtf", "picture_emf.rtf", "table_2x2.rtf"};
+    const char *files[] = {"picture_png.rtf", "picture_jpeg.rtf", "picture_emf.rtf", "picture_floating.rtf",
+                           "table_2x2.rtf"};
     QStringList arguments{"--headless",   "-env:UserInstallation=file://" + dir.filePath("profile"),
                           "--convert-to", "html",
                           "--outdir",     dir.filePath("out")};

@@ -19,25 +19,49 @@ struct Destination {
 
 // Sorted by word.
 constexpr Destination kDestinations[] = {
-    {"aftncn", Place::Section},     {"aftnsep", Place::Section},
-    {"aftnsepc", Place::Section},   {"annotation", Place::Inline},
-    {"atndate", Place::Inline},     {"atnauthor", Place::Inline},
-    {"atnid", Place::Inline},       {"atnref", Place::Inline},
-    {"atntime", Place::Inline},     {"bkmkend", Place::Inline},
-    {"bkmkstart", Place::Inline},   {"colorschememapping", Place::Document},
-    {"datastore", Place::Document}, {"docvar", Place::Document},
-    {"footer", Place::Section},     {"footerf", Place::Section},
-    {"footerl", Place::Section},    {"footerr", Place::Section},
-    {"footnote", Place::Inline},    {"ftncn", Place::Section},
-    {"ftnsep", Place::Section},     {"ftnsepc", Place::Section},
-    {"header", Place::Section},     {"headerf", Place::Section},
-    {"headerl", Place::Section},    {"headerr", Place::Section},
-    {"info", Place::Document},      {"latentstyles", Place::Document},
-    {"mmathPr", Place::Document},   {"pgdsctbl", Place::Document},
-    {"tc", Place::Inline},          {"themedata", Place::Document},
-    {"userprops", Place::Document}, {"xe", Place::Inline},
+    {"aftncn", Place::Section},
+    {"aftnsep", Place::Section},
+    {"aftnsepc", Place::Section},
+    {"annotation", Place::Inline},
+    {"atnauthor", Place::Inline},
+    {"atndate", Place::Inline},
+    {"atnid", Place::Inline},
+    {"atnref", Place::Inline},
+    {"atntime", Place::Inline},
+    {"bkmkend", Place::Inline},
+    {"bkmkstart", Place::Inline},
+    {"colorschememapping", Place::Document},
+    {"datastore", Place::Document},
+    {"docvar", Place::Document},
+    {"footer", Place::Section},
+    {"footerf", Place::Section},
+    {"footerl", Place::Section},
+    {"footerr", Place::Section},
+    {"footnote", Place::Inline},
+    {"ftncn", Place::Section},
+    {"ftnsep", Place::Section},
+    {"ftnsepc", Place::Section},
+    {"header", Place::Section},
+    {"headerf", Place::Section},
+    {"headerl", Place::Section},
+    {"headerr", Place::Section},
+    {"info", Place::Document},
+    {"latentstyles", Place::Document},
+    {"listoverridetable", Place::Document},
+    {"listtable", Place::Document},
+    {"listtext", Place::Inline},
+    {"mmathPr", Place::Document},
+    {"pgdsctbl", Place::Document},
+    {"stylesheet", Place::Document},
+    {"tc", Place::Inline},
+    {"themedata", Place::Document},
+    {"userprops", Place::Document},
+    {"xe", Place::Inline},
     {"xmlnstbl", Place::Document},
 };
+
+static_assert(std::is_sorted(std::begin(kDestinations), std::end(kDestinations),
+                             [](const Destination &a, const Destination &b) { return a.word < b.word; }));
 
 constexpr std::string_view kPageWords[] = {
     "aenddoc",       "aendnotes",    "aftnbj",  "aftnnar",   "aftnrstcont", "aftnstart", "cols",     "colsx",
@@ -191,6 +215,21 @@ QByteArray renumbered(const QByteArray &bytes, const QVariantMap &tables,
     });
 }
 
+bool hasWord(QByteArrayView bytes, std::string_view word)
+{
+    const QByteArrayView w(word.data(), static_cast<qsizetype>(word.size()));
+    for (qsizetype i = bytes.indexOf('\\'); i >= 0 && i + 1 < bytes.size(); i = bytes.indexOf('\\', i + 1)) {
+        if (!isLetter(bytes[i + 1])) {
+            ++i; // an escaped backslash starts no word
+            continue;
+        }
+        const qsizetype end = i + 1 + w.size();
+        if (bytes.sliced(i + 1).startsWith(w) && (end == bytes.size() || !isLetter(bytes[end])))
+            return true;
+    }
+    return false;
+}
+
 bool endsInControlWord(const QByteArray &bytes)
 {
     qsizetype i = bytes.size();
@@ -258,7 +297,7 @@ DocumentParts documentParts(const QTextDocument &doc)
     return parts;
 }
 
-FieldShape scanField(QByteArrayView data, qsizetype open)
+FieldShape scanField(QByteArrayView data, qsizetype open, std::string_view resultWord)
 {
     FieldShape shape;
     const qsizetype n = data.size();
@@ -290,9 +329,9 @@ FieldShape scanField(QByteArrayView data, qsizetype open)
                 if (startsWord("fldinst")) {
                     child = Instruction;
                     childContent = j + 8;
-                } else if (startsWord("fldrslt") && shape.resultOpen < 0) {
+                } else if (startsWord(resultWord) && shape.resultOpen < 0) {
                     child = Result;
-                    childContent = j + 8;
+                    childContent = j + 1 + static_cast<qsizetype>(resultWord.size());
                     if (childContent < n && data[childContent] == ' ')
                         ++childContent;
                     shape.resultOpen = childOpen;

@@ -49,6 +49,9 @@ QByteArray renumbered(const QByteArray &bytes, const QVariantMap &tables,
                       const std::function<int(const QString &, int)> &font,
                       const std::function<int(const QColor &)> &color);
 
+// Whether bytes hold the control word word (\pict, not \picprop).
+bool hasWord(QByteArrayView bytes, std::string_view word);
+
 // Whether written bytes end in a control word, which a blank must end before text follows.
 bool endsInControlWord(const QByteArray &bytes);
 
@@ -79,8 +82,9 @@ struct FieldShape {
     qsizetype resultClose = -1;   // the '}' closing the result
     QByteArray instruction;       // the content of the \fldinst group, as written
 };
-// data[open] is the '{' of a field group.
-FieldShape scanField(QByteArrayView data, qsizetype open);
+// data[open] is the '{' of a field group, or of another group whose result shows in its place
+// (a shape's \shprslt, an object's \result): resultWord names that result.
+FieldShape scanField(QByteArrayView data, qsizetype open, std::string_view resultWord = "fldrslt");
 
 // An EQ field's ruby (\o\al(\s\up N(reading),base)) in its decoded instruction.
 struct Ruby {

@@ -46,6 +46,9 @@ constexpr int kMaxHalfPoints = 3276; // 1638 points, the largest size the editor
 // Fields inside field results deeper than this are read for their text alone: each field is
 // looked over ahead of reading it, which must not cost more than a few passes over the file.
 constexpr int kMaxKeptFieldNesting = 8;
+// Characters of an object's result text shown for it, and the most bytes read for them.
+constexpr qsizetype kMaxShownResult = 200;
+constexpr qsizetype kMaxDecodedResult = 4096;
 
 // ---- code pages -------------------------------------------------------------------------
 
@@ -272,9 +275,33 @@ struct CharPropsHash {
     }
 };
 
+// A paragraph's style and list: numbers into the style sheet and list tables, which are kept
+// with the document, so that a written file's paragraphs still name their entries.
+struct ParaWords {
+    int style = -1;   // \s
+    int list = -1;    // \ls
+    int level = -1;   // \ilvl
+    int outline = -1; // \outlinelevel
+    bool operator==(const ParaWords &) const = default;
+    QByteArray bytes() const
+    {
+        QByteArray out;
+        const auto add = [&out](const char *word, int n) {
+            if (n >= 0)
+                out += word + QByteArray::number(n);
+        };
+        add("\\s", style);
+        add("\\ls", list);
+        add("\\ilvl", level);
+        add("\\outlinelevel", outline);
+        return out;
+    }
+};
+
 struct GroupState {
     CharProps chars;
     Align align = Align::Left;
+    ParaWords para;
     int uc = 1;
     Dest dest = Dest::Text;
     bool inTable = false;     // \intbl
@@ -765,8 +792,13 @@ private:
             {"pard", Flag, 1,
              [](R &r, int) {
                  r.m_st.align = Align::Left;
+                 r.m_st.para = {};
                  r.m_st.inTable = false;
              }},
+            {"s", Value, 0, [](R &r, int p) { r.m_st.para.style = qMax(0, p); }},
+            {"ls", Value, 0, [](R &r, int p) { r.m_st.para.list = qMax(0, p); }},
+            {"ilvl", Value, 0, [](R &r, int p) { r.m_st.para.level = qBound(0, p, 8); }},
+            {"outlinelevel", Value, 0, [](R &r, int p) { r.m_st.para.outline = qBound(0, p, 9); }},
             {"intbl", Flag, 1, [](R &r, int) { r.m_st.inTable = true; }},
             {"itap", Value, 0, [](R &r, int p) { r.m_st.inTable = p > 0; }},
             {"ql", Flag, 1, [](R &r, int) { r.m_st.align = Align::Left; }},
@@ -938,6 +970,8 @@ private:
                 m_parts.page += bytes;
             return true;
         }
+        if (word == "shp" || word == "shpgrp" || word == "object")
+            return keepShowingResult(word);
         const kept::Place place = kept::placeOf(word);
         if (place == kept::Place::None || m_stack.empty() || m_overflow > 0 || !startsGroup(word))
             return false;
@@ -950,7 +984,7 @@ private:
         case kept::Place::Inline:
             if (word == "footnote" && footnoteMark)
                 bytes.prepend("{\\super\\chftn}");
-            insertKept(bytes, textproperty::KeptWhole, markOf(word), tables);
+            insertKept(bytes, textproperty::KeptWhole, word == "listtext" ? listMark(bytes) : markOf(word), tables);
             break;
         case kept::Place::Document:
             m_parts.groups += bytes;
@@ -967,6 +1001,41 @@ private:
             break;
         case kept::Place::None: break;
         }
+        return true;
+    }
+
+    // A shape or an embedded object is one object character holding its whole group, which
+    // shows what its writer left for readers without it: its picture, else the text of its
+    // result (\shprslt, \result), else a sign. False when the group cannot be kept (cut short):
+    // it is skipped as lost.
+    bool keepShowingResult(std::string_view word)
+    {
+        if (m_stack.empty() || m_overflow > 0 || !startsGroup(word))
+            return false;
+        const QByteArrayView data(reinterpret_cast<const char *>(m_begin), m_end - m_begin);
+        const kept::FieldShape shape = kept::scanField(data, m_st.open, word == "object" ? "result" : "shprslt");
+        const QByteArray bytes = groupBytes();
+        if (bytes.isEmpty()) {
+            noteLost(word); // cut short by the end of the file
+            return true;
+        }
+        if (kept::hasWord(bytes, "pict")) {
+            beginText();
+            flushRun();
+            QTextCharFormat format = formatFor(m_runProps);
+            format.merge(pictureFormat(bytes));
+            m_cursor.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), format);
+            return true;
+        }
+        QString text;
+        if (shape.resultOpen >= 0 && shape.resultClose > shape.resultContent
+            && shape.resultClose - shape.resultContent <= kMaxDecodedResult)
+            text = decodedInstruction(
+                       data.sliced(shape.resultContent, shape.resultClose - shape.resultContent).toByteArray())
+                       .simplified()
+                       .left(kMaxShownResult);
+        insertKept(bytes, textproperty::KeptWhole, text.isEmpty() ? kept::lostPartName(word) : text, tablesFor(bytes),
+                   {}, !text.isEmpty());
         return true;
     }
 
@@ -1007,6 +1076,14 @@ private:
         return QStringLiteral("\u203B");     // reference mark
     }
 
+    // A list paragraph's number or bullet, as the file wrote it for readers without lists.
+    QString listMark(const QByteArray &bytes) const
+    {
+        const qsizetype start = bytes.indexOf("\\listtext") + 9;
+        const QString text = decodedInstruction(bytes.mid(start, bytes.size() - 1 - start)).simplified();
+        return text.isEmpty() ? QStringLiteral("\u2022") : text.left(8);
+    }
+
     // The bytes of the current group from its '{' to its '}', which are read past; none for a
     // group the data cuts short, which might end inside an escape or binary data and could not
     // be closed safely in another file.
@@ -1038,19 +1115,21 @@ private:
 
     // An object character at the current place in the text.
     void insertKept(const QByteArray &bytes, int role, const QString &mark, const QVariantMap &tables,
-                    const QString &ruby = {})
+                    const QString &ruby = {}, bool markIsText = false)
     {
         beginText();
-        insertObject(bytes, role, mark, tables, ruby);
+        insertObject(bytes, role, mark, tables, ruby, markIsText);
     }
 
     void insertObject(const QByteArray &bytes, int role, const QString &mark, const QVariantMap &tables,
-                      const QString &ruby = {})
+                      const QString &ruby = {}, bool markIsText = false)
     {
         flushRun();
         QTextCharFormat format = kept::objectFormat(formatFor(m_st.chars), bytes, role, mark, tables);
         if (!ruby.isEmpty())
             format.setProperty(textproperty::KeptRuby, ruby);
+        if (markIsText)
+            format.setProperty(textproperty::KeptMarkIsText, true);
         m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
     }
 
@@ -1367,15 +1446,23 @@ private:
     {
         flushRun();
         m_cursor.insertBlock(QTextBlockFormat(), m_breakFormat);
-        m_blockAlign = Align::Left;
+        blockStartsPlain();
         m_breakPending = false;
+    }
+
+    void blockStartsPlain()
+    {
+        m_blockAlign = Align::Left;
+        m_blockPara = {};
     }
 
     void applyAlignment()
     {
-        if (m_st.align == m_blockAlign)
+        if (m_st.align == m_blockAlign && m_st.para == m_blockPara)
             return;
         QTextBlockFormat format;
+        if (!(m_st.para == ParaWords()))
+            format.setProperty(textproperty::KeptParagraph, m_st.para.bytes());
         switch (m_st.align) {
         case Align::Left: format.setAlignment(Qt::AlignLeft); break;
         case Align::Center: format.setAlignment(Qt::AlignHCenter); break;
@@ -1384,6 +1471,7 @@ private:
         }
         m_cursor.setBlockFormat(format);
         m_blockAlign = m_st.align;
+        m_blockPara = m_st.para;
     }
 
     void finish()
@@ -1409,11 +1497,11 @@ private:
             if (!m_table.active())
                 m_breakPending = false; // the table follows the paragraph before it
             m_table.in(m_cursor);
-            m_blockAlign = Align::Left;
+            blockStartsPlain();
         } else if (m_table.active()) {
             flushRun();
             m_table.out(m_cursor);
-            m_blockAlign = Align::Left;
+            blockStartsPlain();
         }
     }
 
@@ -1431,7 +1519,7 @@ private:
             insertPendingBreak(); // a \par before \cell: the cell ends with an empty paragraph
         applyAlignment();
         m_table.cell(m_cursor);
-        m_blockAlign = Align::Left;
+        blockStartsPlain();
     }
 
     void tableRow()
@@ -1445,7 +1533,7 @@ private:
         flushRun();
         m_breakPending = false;
         m_table.row(m_cursor);
-        m_blockAlign = Align::Left;
+        blockStartsPlain();
     }
 
     // ---- pictures ----
@@ -1585,6 +1673,7 @@ private:
     bool m_breakPending = false;
     QTextCharFormat m_breakFormat;
     Align m_blockAlign = Align::Left;
+    ParaWords m_blockPara;
 
     int m_fontIndex = -1;
     size_t m_fontEntryDepth = 0;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -256,6 +257,7 @@ public:
         writeFont(0);
         m_body.word("\\fs", m_defaultHalfPoints);
         Qt::Alignment written = Qt::AlignLeft;
+        QByteArray writtenPara;
         TableWriter tables(m_doc);
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
             if (tables.skips(block))
@@ -263,6 +265,16 @@ public:
             if (tables.before(block, m_body.bytes)) {
                 m_body.delimit = true;
                 written = Qt::AlignLeft; // \pard
+                writtenPara.clear();
+            }
+            // A paragraph's style and list words, which \pard ends; cells keep their row's.
+            const QByteArray para = block.blockFormat().property(textproperty::KeptParagraph).toByteArray();
+            if (para != writtenPara && !QTextCursor(block).currentTable()) {
+                m_body.word("\\pard");
+                if (!para.isEmpty())
+                    m_body.word(para.constData());
+                writtenPara = para;
+                written = Qt::AlignLeft;
             }
             const Qt::Alignment align = horizontal(block.blockFormat().alignment());
             if (align != written) {
