@@ -200,6 +200,33 @@ protected:
         keys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
     }
 
+    QRect workArea() const
+    {
+        const DesktopSession::Area a = m_session->workArea();
+        return {a.x, a.y, a.width, a.height};
+    }
+
+    // The first four lines of a settings file for these bounds: width, height, left, top.
+    static QList<QByteArray> linesOf(const QRect &r)
+    {
+        return {QByteArray::number(r.width()), QByteArray::number(r.height()), QByteArray::number(r.x()),
+                QByteArray::number(r.y())};
+    }
+
+    void maximise(unsigned long window, bool on)
+    {
+        ASSERT_TRUE(session().requestState(window, on,
+                                           {QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                            QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")}));
+        EXPECT_TRUE(DesktopSession::waitFor(
+            [&] {
+                return session().property(window, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("MAXIMIZED"))
+                       == on;
+            },
+            kLong))
+            << (on ? "not maximised" : "still maximised");
+    }
+
     bool skipsTaskbar(unsigned long window)
     {
         return session()
@@ -250,12 +277,61 @@ TEST_F(EditorOnDesktop, BoundsBeyondTheScreenAreLimitedToIt)
     QProcess *editor = startEditor({path});
     const unsigned long window = editorWindow(QStringLiteral("huge.rtf"));
     ASSERT_NE(window, 0ul);
-    const QRect screen(0, 0, 1024, 768);
-    const QRect outer = waitForOuter(window, screen);
-    EXPECT_EQ(outer, screen) << describe(outer).toStdString();
+    // The screen less what a panel of the window manager keeps for itself.
+    const QRect area = workArea();
+    const QRect outer = waitForOuter(window, area);
+    EXPECT_EQ(outer, area) << describe(outer).toStdString();
     exitByMenu(window);
     ASSERT_TRUE(finishes(editor));
-    EXPECT_EQ(firstLines(doc(QStringLiteral("huge.qls")), 4), (QList<QByteArray>{"1024", "768", "0", "0"}));
+    EXPECT_EQ(firstLines(doc(QStringLiteral("huge.qls")), 4), linesOf(area));
+}
+
+TEST_F(EditorOnDesktop, MaximisedAndRestoredTheWindowSavesAndComesBackAtItsOwnBounds)
+{
+    const QString path = writeDocument(QStringLiteral("max"),
+                                       settingsFile({{1, "300"}, {2, "200"}, {3, "150"}, {4, "140"}}));
+    const QRect own(150, 140, 300, 200);
+    QProcess *editor = startEditor({path});
+    unsigned long window = editorWindow(QStringLiteral("max.rtf"));
+    ASSERT_NE(window, 0ul);
+    ASSERT_EQ(waitForOuter(window, own), own);
+    // Maximised, a window manager may drop the frame's borders (xfwm4) or change its extents.
+    maximise(window, true);
+    const QRect area = workArea();
+    EXPECT_EQ(waitForOuter(window, area), area) << "maximised";
+    maximise(window, false);
+    EXPECT_EQ(waitForOuter(window, own), own) << "restored";
+    exitByMenu(window);
+    ASSERT_TRUE(finishes(editor));
+    EXPECT_EQ(firstLines(doc(QStringLiteral("max.qls")), 4), linesOf(own));
+
+    startEditor({path});
+    window = editorWindow(QStringLiteral("max.rtf"));
+    ASSERT_NE(window, 0ul);
+    EXPECT_EQ(waitForOuter(window, own), own) << "at the next start";
+}
+
+TEST_F(EditorOnDesktop, ClosedMaximisedTheWindowSavesTheFrameItHadAndComesBackInside)
+{
+    const QString path = writeDocument(QStringLiteral("big"),
+                                       settingsFile({{1, "300"}, {2, "200"}, {3, "150"}, {4, "140"}}));
+    QProcess *editor = startEditor({path});
+    unsigned long window = editorWindow(QStringLiteral("big.rtf"));
+    ASSERT_NE(window, 0ul);
+    ASSERT_EQ(waitForOuter(window, QRect(150, 140, 300, 200)), QRect(150, 140, 300, 200));
+    maximise(window, true);
+    const QRect area = workArea();
+    ASSERT_EQ(waitForOuter(window, area), area) << "maximised";
+    exitByMenu(window);
+    ASSERT_TRUE(finishes(editor));
+    // What was on the screen: the frame of the maximised window, no border beyond the screen.
+    EXPECT_EQ(firstLines(doc(QStringLiteral("big.qls")), 4), linesOf(area));
+
+    startEditor({path});
+    window = editorWindow(QStringLiteral("big.rtf"));
+    ASSERT_NE(window, 0ul);
+    const QRect outer = waitForOuter(window, area);
+    EXPECT_EQ(outer, area) << "at the next start: " << describe(outer).toStdString();
 }
 
 TEST_F(EditorOnDesktop, NoTaskbarButtonFromTheStartAndAfterTheFrameToggle)

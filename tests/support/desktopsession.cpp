@@ -6,8 +6,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <xcb/xcb.h>
+
 #include <bit>
 #include <csignal>
+#include <cstdlib>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -294,4 +297,51 @@ QImage DesktopSession::grab(unsigned long window) const
         return {};
     }
     return fromXwd(xwd.readAllStandardOutput());
+}
+
+DesktopSession::Area DesktopSession::workArea() const
+{
+    const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}).out;
+    const QStringList values = out.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+    if (values.size() >= 4)
+        return {values[0].trimmed().toInt(), values[1].trimmed().toInt(), values[2].trimmed().toInt(),
+                values[3].trimmed().toInt()};
+    const QStringList size = m_options.screen.split(u'x');
+    return {0, 0, size.value(0).toInt(), size.value(1).toInt()};
+}
+
+bool DesktopSession::requestState(unsigned long window, bool add, const QStringList &states) const
+{
+    xcb_connection_t *connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    auto atom = [connection](const QString &name) {
+        const QByteArray text = name.toLatin1();
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(text.size()), text.constData()), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window);
+    event.type = atom(QStringLiteral("_NET_WM_STATE"));
+    event.data.data32[0] = add ? 1 : 0;
+    event.data.data32[1] = atom(states.value(0));
+    event.data.data32[2] = states.size() > 1 ? atom(states.value(1)) : 0;
+    event.data.data32[3] = 2; // source: a pager, acting for the user
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    // A round trip: the server handles the request before the connection goes, not maybe after.
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
+                                                                   nullptr);
+    const bool sent = reply != nullptr;
+    std::free(reply);
+    xcb_disconnect(connection);
+    return sent;
 }
