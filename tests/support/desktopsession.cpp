@@ -59,7 +59,8 @@ DesktopSession::DesktopSession(const Options &options) : m_options(options)
     m_env.insert(QStringLiteral("XDG_STATE_HOME"), m_home.filePath(QStringLiteral(".local/state")));
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
-    m_ok = startDisplay(options) && (!options.windowManager || startWindowManager()) && (!options.dbus || startBus());
+    m_ok = startDisplay(options) && (!options.windowManager || startWindowManager())
+           && (!options.dbus || m_env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")) || startBus());
 }
 
 DesktopSession::~DesktopSession()
@@ -141,12 +142,30 @@ bool DesktopSession::startWindowManager()
     // QUILLORA_TEST_WM names another window manager to run the same tests under (fluxbox frames
     // windows otherwise: it publishes the frame only after mapping them).
     const QString manager = qEnvironmentVariable("QUILLORA_TEST_WM", QStringLiteral("openbox"));
-    const QStringList arguments = manager == QLatin1String("openbox") ? QStringList{QStringLiteral("--sm-disable")}
-                                                                      : QStringList{};
+    QStringList arguments;
+    if (manager == QLatin1String("openbox"))
+        arguments = {QStringLiteral("--sm-disable")};
+    else if (manager == QLatin1String("xfwm4"))
+        arguments = {QStringLiteral("--compositor=off")};
     if (QStandardPaths::findExecutable(manager).isEmpty()) {
         m_why = manager + QStringLiteral(" is not installed");
         return false;
     }
+    // fluxbox sets its style's wallpaper through fbsetbg, which finds no wallpaper setter here and
+    // says so in an xmessage window: it comes up a moment later and takes the keyboard from the
+    // window under test. The style's background is left alone, as its own overlay file allows.
+    if (manager == QLatin1String("fluxbox")) {
+        QDir(m_home.path()).mkpath(QStringLiteral(".fluxbox"));
+        QFile overlay(m_home.filePath(QStringLiteral(".fluxbox/overlay")));
+        if (!overlay.open(QIODevice::WriteOnly) || overlay.write("background: none\n") < 0) {
+            m_why = QStringLiteral("cannot write fluxbox's style overlay");
+            return false;
+        }
+    }
+    // xfwm4 reads its settings from xfconfd, which it reaches over the session bus (and does not
+    // start without one); the bus starts xfconfd when asked.
+    if (manager == QLatin1String("xfwm4") && !m_env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")) && !startBus())
+        return false;
     // The window manager is ready once it names itself on the root window. On a loaded machine
     // openbox has been seen to end before it took the display; it is then started again.
     QProcess *process = start(manager, arguments);
