@@ -4,6 +4,9 @@
 #include "platform/widgets/uifont.h"
 #include "ui_tver.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 
 TVer::TVer(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TVer>())
@@ -25,6 +28,8 @@ TVer::TVer(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TVer>())
     connect(ui->OkButton, &QPushButton::clicked, this, &QDialog::reject);
     // The width is the client's: it is known only with the frame the window manager gives.
     connect(m_frame, &OuterFrame::mapped, this, &TVer::placeBox);
+    // Some window managers (fluxbox) publish the frame only after mapping the box.
+    connect(m_frame, &OuterFrame::frameChanged, this, &TVer::placeBox);
 }
 
 TVer::~TVer() = default;
@@ -45,7 +50,10 @@ void TVer::placeBox()
     const int okBottom = ui->OkButton->geometry().bottom() + 1;
     const int height = std::max(okBottom + 28, okBottom + 28 - kWindows95Frame + frame.top() + frame.bottom());
     QRect outer(0, 0, 280 + frame.left() + frame.right(), height);
-    outer.moveCenter(windowframe::availableArea().center());
+    // Centred on the screen itself, as the box always was, not on what a panel leaves of it;
+    // setBounds keeps it clear of the panel.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    outer.moveCenter(screen ? screen->geometry().center() : windowframe::availableArea().center());
     m_frame->setBounds(outer);
 }
 

@@ -178,7 +178,9 @@ void OuterFrame::settle(bool justMapped)
     if (!m_window || !m_mapped)
         return;
     bool published = false;
+    const QMargins before = m_extents;
     m_extents = readExtents(&published);
+    const bool changed = published && !justMapped && m_extents != before;
     if (m_pending) {
         const QRect outer = *m_pending;
         m_pending.reset();
@@ -194,6 +196,8 @@ void OuterFrame::settle(bool justMapped)
     }
     if (justMapped)
         emit mapped();
+    else if (changed)
+        emit frameChanged();
 }
 
 QMargins OuterFrame::readExtents(bool *published) const
