@@ -248,7 +248,13 @@ DesktopSession::Geometry DesktopSession::geometry(unsigned long window) const
     g.y = field("Absolute upper-left Y");
     g.width = field("Width");
     g.height = field("Height");
-    const QString extents = property(window, QStringLiteral("_NET_FRAME_EXTENTS"));
+    // A window the window manager took out of its frame has none, whatever extents it left on it.
+    const QString tree = run(QStringLiteral("xwininfo"),
+                             {QStringLiteral("-id"), QString::number(window), QStringLiteral("-children")})
+                             .out;
+    const QRegularExpression parentLine(QStringLiteral("Parent window id: [^\\n]*"));
+    const bool unframed = parentLine.match(tree).captured().contains(QLatin1String("(the root window)"));
+    const QString extents = unframed ? QString() : property(window, QStringLiteral("_NET_FRAME_EXTENTS"));
     const QStringList values = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (values.size() == 4) {
         g.left = values[0].trimmed().toInt();
