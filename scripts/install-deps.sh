@@ -13,8 +13,8 @@ packages=(
 )
 # Installed without what they merely recommend: the RTF tests need only LibreOffice's
 # "soffice --convert-to", not the Python bridge, AppArmor and the rest it would bring.
-# fluxbox is the second window manager of the desktop tests.
-lean_packages=(libreoffice-writer-nogui fluxbox)
+# fluxbox, xfwm4 and metacity are the other window managers of the desktop tests.
+lean_packages=(libreoffice-writer-nogui fluxbox xfwm4 metacity)
 missing=()
 missing_lean=()
 for p in "${packages[@]}"; do
