@@ -550,3 +550,51 @@ TEST_F(EditorOnDesktop, WaylandAloneRunsWithoutAWordOnStderr)
     DesktopSession::stop(editor);
     EXPECT_EQ(QString::fromUtf8(editor->readAllStandardError()).toStdString(), "");
 }
+
+TEST_F(EditorOnDesktop, WaylandAboutBoxHasNoCaptionButtonsAndKeepsItsMarginBelowOk)
+{
+    QProcess *weston = startWeston(session(), QStringLiteral("wayland-about"));
+    if (!weston)
+        GTEST_SKIP() << "weston is not installed: no Wayland compositor to start";
+    QProcessEnvironment env = session().environment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-about"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILLORA_DRIVER_SHIM));
+    QProcess *editor = session().start(QStringLiteral(QUILLORA_EXECUTABLE), {}, env);
+    QString err;
+    auto reported = [&](const QString &what) {
+        return DesktopSession::waitFor(
+            [&] {
+                err += QString::fromUtf8(editor->readAllStandardError());
+                return err.contains(what);
+            },
+            kLong);
+    };
+    ASSERT_TRUE(reported(QStringLiteral("driver: ready"))) << err.toStdString();
+    editor->write("trigger About1\n");
+    ASSERT_TRUE(reported(QStringLiteral("done\ttrigger About1"))) << err.toStdString();
+    QStringList fields;
+    DesktopSession::waitFor(
+        [&] {
+            editor->write("modal\n");
+            if (!reported(QStringLiteral("done\tmodal")))
+                return false;
+            const qsizetype at = err.lastIndexOf(QStringLiteral("driver: modal\t"));
+            fields = at < 0 ? QStringList() : err.mid(at).section(u'\n', 0, 0).split(u'\t');
+            err.clear();
+            return fields.size() == 7;
+        },
+        kLong);
+    ASSERT_EQ(fields.size(), 7) << err.toStdString();
+    EXPECT_EQ(fields[1], QStringLiteral("ぱるもん Quillora バージョン情報"));
+    // The toolkit's own decoration always carries minimise and maximise buttons: the box draws
+    // its caption and border itself, inside its window.
+    EXPECT_EQ(fields[2], QStringLiteral("1"));
+    EXPECT_EQ(fields[3], QStringLiteral("0,0,0,0"));
+    // 280 pixels of client width and the Windows 95 frame: 3 of border each side, 18 of caption.
+    EXPECT_EQ(fields[4].toInt(), 280 + 3 + 3);
+    // Below the OK button the box keeps 4 pixels and its bottom border.
+    EXPECT_GE(fields[5].toInt(), fields[6].toInt() + 4 + 3);
+    DesktopSession::stop(editor);
+}
