@@ -13,10 +13,10 @@ packages=(
 )
 # Installed without what they merely recommend: the RTF tests need only LibreOffice's
 # "soffice --convert-to", not the Python bridge, AppArmor and the rest it would bring.
-# fluxbox is the second window manager of the desktop tests; Mozc the input method most Japanese
-# desktops use (it recommends its Qt settings tool, which no test opens); AbiWord and pandoc write
-# the files of other programs that the RTF tests open and save.
-lean_packages=(libreoffice-writer-nogui fluxbox ibus-mozc mozc-server abiword pandoc)
+# fluxbox, xfwm4 and metacity are the other window managers of the desktop tests; Mozc the input
+# method most Japanese desktops use (it recommends its Qt settings tool, which no test opens);
+# AbiWord and pandoc write the files of other programs that the RTF tests open and save.
+lean_packages=(libreoffice-writer-nogui fluxbox xfwm4 metacity ibus-mozc mozc-server abiword pandoc)
 missing=()
 missing_lean=()
 for p in "${packages[@]}"; do

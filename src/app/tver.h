@@ -27,4 +27,6 @@ private:
 
     std::unique_ptr<Ui::TVer> ui;
     OuterFrame *m_frame = nullptr;
+    QWidget *m_caption = nullptr; // where the box draws its own caption
+    QWidget *m_border = nullptr;
 };

@@ -201,6 +201,23 @@ TEST_F(Toolbar, AnOpenedDocumentShowsTheFormatAtTheCaret)
     EXPECT_FALSE(w.Memo1->modified());
 }
 
+TEST_F(Toolbar, AnOpenedDocumentWithABoldHeadingShowsItsSizeAndStyle)
+{
+    // A heading over body text, as a word processor writes it: the paragraph's own mark and the
+    // text after it in 10 points, the heading's characters in 14-point bold.
+    const QString path = tempPath(QStringLiteral("heading.rtf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\plain\\f0\\fs20{\\b\\fs28 Heading}\\par"
+               "\\pard\\plain\\f0\\fs20 body\\par}");
+    file.close();
+    TQuillora &w = createWindow({path});
+    EXPECT_EQ(w.Memo1->textCursor().position(), 0);
+    EXPECT_EQ(w.FontSize->text(), QStringLiteral("14"));
+    EXPECT_TRUE(w.BoldButton->isChecked());
+    EXPECT_FALSE(w.Memo1->modified());
+}
+
 TEST_F(Toolbar, CaretMovesShowTheFormatThereWithoutChangingTheDocument)
 {
     TQuillora &w = open();

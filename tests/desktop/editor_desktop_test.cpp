@@ -200,6 +200,33 @@ protected:
         keys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
     }
 
+    QRect workArea() const
+    {
+        const DesktopSession::Area a = m_session->workArea();
+        return {a.x, a.y, a.width, a.height};
+    }
+
+    // The first four lines of a settings file for these bounds: width, height, left, top.
+    static QList<QByteArray> linesOf(const QRect &r)
+    {
+        return {QByteArray::number(r.width()), QByteArray::number(r.height()), QByteArray::number(r.x()),
+                QByteArray::number(r.y())};
+    }
+
+    void maximise(unsigned long window, bool on)
+    {
+        ASSERT_TRUE(session().requestState(window, on,
+                                           {QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                            QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")}));
+        EXPECT_TRUE(DesktopSession::waitFor(
+            [&] {
+                return session().property(window, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("MAXIMIZED"))
+                       == on;
+            },
+            kLong))
+            << (on ? "not maximised" : "still maximised");
+    }
+
     bool skipsTaskbar(unsigned long window)
     {
         return session()
@@ -250,12 +277,61 @@ TEST_F(EditorOnDesktop, BoundsBeyondTheScreenAreLimitedToIt)
     QProcess *editor = startEditor({path});
     const unsigned long window = editorWindow(QStringLiteral("huge.rtf"));
     ASSERT_NE(window, 0ul);
-    const QRect screen(0, 0, 1024, 768);
-    const QRect outer = waitForOuter(window, screen);
-    EXPECT_EQ(outer, screen) << describe(outer).toStdString();
+    // The screen less what a panel of the window manager keeps for itself.
+    const QRect area = workArea();
+    const QRect outer = waitForOuter(window, area);
+    EXPECT_EQ(outer, area) << describe(outer).toStdString();
     exitByMenu(window);
     ASSERT_TRUE(finishes(editor));
-    EXPECT_EQ(firstLines(doc(QStringLiteral("huge.qls")), 4), (QList<QByteArray>{"1024", "768", "0", "0"}));
+    EXPECT_EQ(firstLines(doc(QStringLiteral("huge.qls")), 4), linesOf(area));
+}
+
+TEST_F(EditorOnDesktop, MaximisedAndRestoredTheWindowSavesAndComesBackAtItsOwnBounds)
+{
+    const QString path = writeDocument(QStringLiteral("max"),
+                                       settingsFile({{1, "300"}, {2, "200"}, {3, "150"}, {4, "140"}}));
+    const QRect own(150, 140, 300, 200);
+    QProcess *editor = startEditor({path});
+    unsigned long window = editorWindow(QStringLiteral("max.rtf"));
+    ASSERT_NE(window, 0ul);
+    ASSERT_EQ(waitForOuter(window, own), own);
+    // Maximised, a window manager may drop the frame's borders (xfwm4) or change its extents.
+    maximise(window, true);
+    const QRect area = workArea();
+    EXPECT_EQ(waitForOuter(window, area), area) << "maximised";
+    maximise(window, false);
+    EXPECT_EQ(waitForOuter(window, own), own) << "restored";
+    exitByMenu(window);
+    ASSERT_TRUE(finishes(editor));
+    EXPECT_EQ(firstLines(doc(QStringLiteral("max.qls")), 4), linesOf(own));
+
+    startEditor({path});
+    window = editorWindow(QStringLiteral("max.rtf"));
+    ASSERT_NE(window, 0ul);
+    EXPECT_EQ(waitForOuter(window, own), own) << "at the next start";
+}
+
+TEST_F(EditorOnDesktop, ClosedMaximisedTheWindowSavesTheFrameItHadAndComesBackInside)
+{
+    const QString path = writeDocument(QStringLiteral("big"),
+                                       settingsFile({{1, "300"}, {2, "200"}, {3, "150"}, {4, "140"}}));
+    QProcess *editor = startEditor({path});
+    unsigned long window = editorWindow(QStringLiteral("big.rtf"));
+    ASSERT_NE(window, 0ul);
+    ASSERT_EQ(waitForOuter(window, QRect(150, 140, 300, 200)), QRect(150, 140, 300, 200));
+    maximise(window, true);
+    const QRect area = workArea();
+    ASSERT_EQ(waitForOuter(window, area), area) << "maximised";
+    exitByMenu(window);
+    ASSERT_TRUE(finishes(editor));
+    // What was on the screen: the frame of the maximised window, no border beyond the screen.
+    EXPECT_EQ(firstLines(doc(QStringLiteral("big.qls")), 4), linesOf(area));
+
+    startEditor({path});
+    window = editorWindow(QStringLiteral("big.rtf"));
+    ASSERT_NE(window, 0ul);
+    const QRect outer = waitForOuter(window, area);
+    EXPECT_EQ(outer, area) << "at the next start: " << describe(outer).toStdString();
 }
 
 TEST_F(EditorOnDesktop, NoTaskbarButtonFromTheStartAndAfterTheFrameToggle)
@@ -473,4 +549,52 @@ TEST_F(EditorOnDesktop, WaylandAloneRunsWithoutAWordOnStderr)
     ASSERT_EQ(editor->state(), QProcess::Running) << QString::fromUtf8(editor->readAllStandardError()).toStdString();
     DesktopSession::stop(editor);
     EXPECT_EQ(QString::fromUtf8(editor->readAllStandardError()).toStdString(), "");
+}
+
+TEST_F(EditorOnDesktop, WaylandAboutBoxHasNoCaptionButtonsAndKeepsItsMarginBelowOk)
+{
+    QProcess *weston = startWeston(session(), QStringLiteral("wayland-about"));
+    if (!weston)
+        GTEST_SKIP() << "weston is not installed: no Wayland compositor to start";
+    QProcessEnvironment env = session().environment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-about"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILLORA_DRIVER_SHIM));
+    QProcess *editor = session().start(QStringLiteral(QUILLORA_EXECUTABLE), {}, env);
+    QString err;
+    auto reported = [&](const QString &what) {
+        return DesktopSession::waitFor(
+            [&] {
+                err += QString::fromUtf8(editor->readAllStandardError());
+                return err.contains(what);
+            },
+            kLong);
+    };
+    ASSERT_TRUE(reported(QStringLiteral("driver: ready"))) << err.toStdString();
+    editor->write("trigger About1\n");
+    ASSERT_TRUE(reported(QStringLiteral("done\ttrigger About1"))) << err.toStdString();
+    QStringList fields;
+    DesktopSession::waitFor(
+        [&] {
+            editor->write("modal\n");
+            if (!reported(QStringLiteral("done\tmodal")))
+                return false;
+            const qsizetype at = err.lastIndexOf(QStringLiteral("driver: modal\t"));
+            fields = at < 0 ? QStringList() : err.mid(at).section(u'\n', 0, 0).split(u'\t');
+            err.clear();
+            return fields.size() == 7;
+        },
+        kLong);
+    ASSERT_EQ(fields.size(), 7) << err.toStdString();
+    EXPECT_EQ(fields[1], QStringLiteral("ぱるもん Quillora バージョン情報"));
+    // The toolkit's own decoration always carries minimise and maximise buttons: the box draws
+    // its caption and border itself, inside its window.
+    EXPECT_EQ(fields[2], QStringLiteral("1"));
+    EXPECT_EQ(fields[3], QStringLiteral("0,0,0,0"));
+    // 280 pixels of client width and the Windows 95 frame: 3 of border each side, 18 of caption.
+    EXPECT_EQ(fields[4].toInt(), 280 + 3 + 3);
+    // Below the OK button the box keeps 4 pixels and its bottom border.
+    EXPECT_GE(fields[5].toInt(), fields[6].toInt() + 4 + 3);
+    DesktopSession::stop(editor);
 }

@@ -7,8 +7,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <xcb/xcb.h>
+
 #include <bit>
 #include <csignal>
+#include <cstdlib>
 #include <grp.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -70,7 +73,8 @@ DesktopSession::DesktopSession(const Options &options) : m_options(options)
     if (options.user)
         giveTo(m_home.path(), options.user->first, options.user->second);
 
-    m_ok = startDisplay(options) && (!options.windowManager || startWindowManager()) && (!options.dbus || startBus());
+    m_ok = startDisplay(options) && (!options.windowManager || startWindowManager())
+           && (!options.dbus || m_env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")) || startBus());
 }
 
 DesktopSession::~DesktopSession()
@@ -167,12 +171,30 @@ bool DesktopSession::startWindowManager()
     // QUILLORA_TEST_WM names another window manager to run the same tests under (fluxbox frames
     // windows otherwise: it publishes the frame only after mapping them).
     const QString manager = qEnvironmentVariable("QUILLORA_TEST_WM", QStringLiteral("openbox"));
-    const QStringList arguments = manager == QLatin1String("openbox") ? QStringList{QStringLiteral("--sm-disable")}
-                                                                      : QStringList{};
+    QStringList arguments;
+    if (manager == QLatin1String("openbox"))
+        arguments = {QStringLiteral("--sm-disable")};
+    else if (manager == QLatin1String("xfwm4"))
+        arguments = {QStringLiteral("--compositor=off")};
     if (QStandardPaths::findExecutable(manager).isEmpty()) {
         m_why = manager + QStringLiteral(" is not installed");
         return false;
     }
+    // fluxbox sets its style's wallpaper through fbsetbg, which finds no wallpaper setter here and
+    // says so in an xmessage window: it comes up a moment later and takes the keyboard from the
+    // window under test. The style's background is left alone, as its own overlay file allows.
+    if (manager == QLatin1String("fluxbox")) {
+        QDir(m_home.path()).mkpath(QStringLiteral(".fluxbox"));
+        QFile overlay(m_home.filePath(QStringLiteral(".fluxbox/overlay")));
+        if (!overlay.open(QIODevice::WriteOnly) || overlay.write("background: none\n") < 0) {
+            m_why = QStringLiteral("cannot write fluxbox's style overlay");
+            return false;
+        }
+    }
+    // xfwm4 reads its settings from xfconfd, which it reaches over the session bus (and does not
+    // start without one); the bus starts xfconfd when asked.
+    if (manager == QLatin1String("xfwm4") && !m_env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")) && !startBus())
+        return false;
     // The window manager is ready once it names itself on the root window. On a loaded machine
     // openbox has been seen to end before it took the display; it is then started again.
     QProcess *process = start(manager, arguments);
@@ -255,7 +277,13 @@ DesktopSession::Geometry DesktopSession::geometry(unsigned long window) const
     g.y = field("Absolute upper-left Y");
     g.width = field("Width");
     g.height = field("Height");
-    const QString extents = property(window, QStringLiteral("_NET_FRAME_EXTENTS"));
+    // A window the window manager took out of its frame has none, whatever extents it left on it.
+    const QString tree = run(QStringLiteral("xwininfo"),
+                             {QStringLiteral("-id"), QString::number(window), QStringLiteral("-children")})
+                             .out;
+    const QRegularExpression parentLine(QStringLiteral("Parent window id: [^\\n]*"));
+    const bool unframed = parentLine.match(tree).captured().contains(QLatin1String("(the root window)"));
+    const QString extents = unframed ? QString() : property(window, QStringLiteral("_NET_FRAME_EXTENTS"));
     const QStringList values = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (values.size() == 4) {
         g.left = values[0].trimmed().toInt();
@@ -323,4 +351,51 @@ QImage DesktopSession::grab(unsigned long window) const
         return {};
     }
     return fromXwd(xwd.readAllStandardOutput());
+}
+
+DesktopSession::Area DesktopSession::workArea() const
+{
+    const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}).out;
+    const QStringList values = out.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+    if (values.size() >= 4)
+        return {values[0].trimmed().toInt(), values[1].trimmed().toInt(), values[2].trimmed().toInt(),
+                values[3].trimmed().toInt()};
+    const QStringList size = m_options.screen.split(u'x');
+    return {0, 0, size.value(0).toInt(), size.value(1).toInt()};
+}
+
+bool DesktopSession::requestState(unsigned long window, bool add, const QStringList &states) const
+{
+    xcb_connection_t *connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    auto atom = [connection](const QString &name) {
+        const QByteArray text = name.toLatin1();
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(text.size()), text.constData()), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window);
+    event.type = atom(QStringLiteral("_NET_WM_STATE"));
+    event.data.data32[0] = add ? 1 : 0;
+    event.data.data32[1] = atom(states.value(0));
+    event.data.data32[2] = states.size() > 1 ? atom(states.value(1)) : 0;
+    event.data.data32[3] = 2; // source: a pager, acting for the user
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    // A round trip: the server handles the request before the connection goes, not maybe after.
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
+                                                                   nullptr);
+    const bool sent = reply != nullptr;
+    std::free(reply);
+    xcb_disconnect(connection);
+    return sent;
 }

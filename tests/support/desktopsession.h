@@ -84,6 +84,16 @@ public:
         int outerHeight() const { return height + top + bottom; }
     };
     Geometry geometry(unsigned long window) const;
+    // The area the window manager leaves to windows (_NET_WORKAREA of the first desktop; the
+    // whole screen when it publishes none).
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Area &) const = default;
+    };
+    Area workArea() const;
+    // Asks the window manager, as a pager or a title-bar button does, to add or remove states
+    // ("_NET_WM_STATE_MAXIMIZED_VERT" …) of a managed window (EWMH _NET_WM_STATE client message).
+    bool requestState(unsigned long window, bool add, const QStringList &states) const;
     // The window's pixels as the X server holds them (xwd), null when they cannot be read.
     QImage grab(unsigned long window) const;
 

@@ -7,17 +7,23 @@
 //     driver: text<TAB>…                    answer to `dump`: the document's text (\n between lines)
 //     driver: modified<TAB>0|1  driver: title<TAB>…
 //     driver: done<TAB>command              after every command
+//     driver: modal<TAB>title<TAB>frameless 0|1<TAB>frame l,t,r,b<TAB>width<TAB>height<TAB>lowest button bottom
+//                                           answer to `modal`: the modal window shown (a dialog box)
 // Commands: `type <text>` (\n in it is Return), `press <button text>` (in the message box shown),
-// `trigger <action name>`, `dump`, `minimize`, `close`.
+// `trigger <action name>`, `dump`, `modal`, `minimize`, `close`.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <unistd.h>
@@ -145,6 +151,23 @@ private:
             report(QStringLiteral("text\t") + escaped(edit->document()->toPlainText()));
             report(QStringLiteral("modified\t%1").arg(edit->document()->isModified() ? 1 : 0));
             report(QStringLiteral("title\t") + window->windowTitle());
+        } else if (command == QLatin1String("modal")) {
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->windowHandle()) {
+                const QMargins m = modal->windowHandle()->frameMargins();
+                int lowest = 0;
+                for (const QPushButton *b : modal->findChildren<QPushButton *>())
+                    lowest = std::max(lowest, b->geometry().bottom() + 1);
+                report(QStringLiteral("modal\t%1\t%2\t%3,%4,%5,%6\t%7\t%8\t%9")
+                           .arg(modal->windowTitle())
+                           .arg(modal->windowFlags().testFlag(Qt::FramelessWindowHint) ? 1 : 0)
+                           .arg(m.left())
+                           .arg(m.top())
+                           .arg(m.right())
+                           .arg(m.bottom())
+                           .arg(modal->width())
+                           .arg(modal->height())
+                           .arg(lowest));
+            }
         } else if (command == QLatin1String("minimize") && window) {
             window->showMinimized();
         } else if (command == QLatin1String("close") && window) {

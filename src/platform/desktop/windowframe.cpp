@@ -178,7 +178,9 @@ void OuterFrame::settle(bool justMapped)
     if (!m_window || !m_mapped)
         return;
     bool published = false;
+    const QMargins before = m_extents;
     m_extents = readExtents(&published);
+    const bool changed = published && !justMapped && m_extents != before;
     if (m_pending) {
         const QRect outer = *m_pending;
         m_pending.reset();
@@ -194,6 +196,8 @@ void OuterFrame::settle(bool justMapped)
     }
     if (justMapped)
         emit mapped();
+    else if (changed)
+        emit frameChanged();
 }
 
 QMargins OuterFrame::readExtents(bool *published) const
@@ -202,6 +206,17 @@ QMargins OuterFrame::readExtents(bool *published) const
     xcb_connection_t *connection = x11::connection();
     const xcb_window_t window = static_cast<xcb_window_t>(m_window->internalWinId());
     if (connection && window) {
+        // A window the window manager has not put into a frame has none, whatever its
+        // _NET_FRAME_EXTENTS still say: Metacity takes an undecorated window out of its frame and
+        // leaves the old extents on it.
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        const bool unframed = tree && tree->parent == tree->root;
+        std::free(tree);
+        if (unframed && m_mapped && m_window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+            if (published)
+                *published = true;
+            return {};
+        }
         const xcb_atom_t extents = x11::internAtom(connection, "_NET_FRAME_EXTENTS");
         xcb_get_property_reply_t *reply = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);

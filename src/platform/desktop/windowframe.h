@@ -57,6 +57,9 @@ signals:
     // The window has been mapped (X11 only): requests that a window manager takes only from a
     // mapped window can be sent now.
     void mapped();
+    // The frame the window manager gives the mapped window has changed (published after
+    // mapping, or new decorations): bounds worked out from frame() can be worked out again.
+    void frameChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -827,6 +827,7 @@ TEST(RtfRoundTrip, StrayTableWordsAndBreaksReadBackAsTheSameText)
 {
     const char *inputs[] = {
         "{\\rtf\\cell\\sect",
+        "{\\rtf\\\r\\\n\\page",
         "{\\rtf\\cell\\sect x",
         "{\\rtf\\cell\\page",
         "{\\rtf\\cell\\page x\\cell\\row y",
