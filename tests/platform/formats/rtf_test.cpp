@@ -821,11 +821,13 @@ TEST(RtfLibreOffice, JapaneseFormattingSurvivesARoundTripThroughLibreOffice)
 
 } // namespace
 
-// Table and break words where no table or section is open (found by fuzzing): what was read is
-// written so that it reads back as the same text.
-TEST(RtfRoundTrip, StrayTableWordsAndBreaksReadBackAsTheSameText)
+// Breaks where no table or section is open, or next to each other (found by fuzzing): what was
+// read is written so that it reads back as the same text.
+TEST(RtfRoundTrip, BreaksInOddPlacesReadBackAsTheSameText)
 {
     const char *inputs[] = {
+        "{\\rtf1 a\\page\\page b}",
+        "{\\rtf1 a\\par\\par\\page b\\page\\par\\page\\sect\\par\\page}",
         "{\\rtf\\cell\\sect",
         "{\\rtf\\\r\\\n\\page",
         "{\\rtf\\cell\\sect x",
@@ -842,4 +844,11 @@ TEST(RtfRoundTrip, StrayTableWordsAndBreaksReadBackAsTheSameText)
         ASSERT_TRUE(rtf::read(written, again)) << written.toStdString();
         EXPECT_EQ(again.toRawText(), doc.toRawText()) << input << "\n" << written.toStdString();
     }
+}
+
+TEST(RtfReader, TwoPageBreaksInARowAreTwoPages)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::read("{\\rtf1 a\\par\\page\\page b}", doc));
+    EXPECT_EQ(doc.toRawText(), QStringLiteral("a\u2029\uFFFC\u2029\uFFFCb"));
 }

@@ -1174,12 +1174,13 @@ private:
     }
 
     // A page break ends its paragraph, unless one has just ended (\par\page is one break, no
-    // empty paragraph); it stands at the start of the next paragraph, as \pagebb puts it.
+    // empty paragraph); it stands at the start of the next paragraph, as \pagebb puts it. A
+    // second one before that paragraph is a page of its own.
     void pageBreak()
     {
         if (m_st.dest != Dest::Text)
             return;
-        if (!m_breakPending)
+        if (!m_breakPending || m_pageBefore)
             paragraphBreak();
         if (m_table.inRow())
             return; // nor a page inside a cell

@@ -259,10 +259,14 @@ public:
         Qt::Alignment written = Qt::AlignLeft;
         QByteArray writtenPara;
         TableWriter tables(m_doc);
+        // Whether a reader has just ended a paragraph and nothing followed yet: a \page read
+        // there is the same break (\par\page), not an empty paragraph of its own.
+        bool breakEnded = false;
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
             if (tables.skips(block))
                 continue;
             if (tables.before(block, m_body.bytes)) {
+                breakEnded = false;
                 m_body.delimit = true;
                 written = Qt::AlignLeft; // \pard
                 writtenPara.clear();
@@ -289,6 +293,7 @@ public:
                 const QTextFragment fragment = it.fragment();
                 if (!fragment.isValid())
                     continue;
+                breakEnded = breakEnded && skipFirst && fragment.length() == 1;
                 if (writeObjects(fragment))
                     continue;
                 const QTextCharFormat format = fragment.charFormat();
@@ -306,6 +311,7 @@ public:
             }
             if (tables.end(block, m_body.bytes)) {
                 m_body.delimit = false;
+                breakEnded = false;
                 continue;
             }
             // A section or page break read in place of a paragraph's \par is written there again.
@@ -314,12 +320,16 @@ public:
                                               ? next.begin().fragment().charFormat()
                                               : QTextCharFormat();
             if (kept::isKeptObject(first) && endsParagraph(first.property(textproperty::KeptBytes).toByteArray())) {
+                // An empty paragraph before a page break keeps its own \par.
+                if (breakEnded && first.property(textproperty::KeptBytes).toByteArray() == "\\page")
+                    m_body.symbol("\\par\r\n");
                 writeKept(first, 1);
                 m_body.symbol("\r\n");
                 m_sectionWritten = true;
             } else {
                 m_body.symbol("\\par\r\n");
             }
+            breakEnded = true;
         }
         // Fields whose end was deleted end with the document.
         while (!m_openGroups.empty()) {
