@@ -1,3 +1,4 @@
+#include "officeview.h"
 #include "platform/formats/rtf/reader.h"
 #include "platform/formats/rtf/writer.h"
 #include "platform/text/textproperties.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -701,15 +701,7 @@ TEST(RtfReader, ReadsDeeplyNestedGroupsFlat)
 
 // ---- LibreOffice ---------------------------------------------------------------------------
 
-QString office()
-{
-    for (const char *name : {"soffice", "libreoffice"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!path.isEmpty())
-            return path;
-    }
-    return {};
-}
+using libreoffice::office;
 
 // Converts input (in dir) with LibreOffice, under a profile of its own in dir, into dir/out;
 // returns the converted file's bytes.
