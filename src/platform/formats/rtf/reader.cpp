@@ -1495,8 +1495,10 @@ private:
             if (m_table.active() && !m_table.pending())
                 return;
             flushRun();
-            if (!m_table.active())
+            if (!m_table.active()) {
+                placePendingSection();  // a break waiting for its paragraph stays before the table
                 m_breakPending = false; // the table follows the paragraph before it
+            }
             m_table.in(m_cursor);
             blockStartsPlain();
         } else if (m_table.active()) {
