@@ -132,6 +132,7 @@ bool DocumentGuard::restore(recovery::Claim &claim)
             documentRead(path);
         }
         m_window.Memo1->setModified(true);
+        m_window.Memo1SelectionChange(); // the toolbar shows the restored text at the caret
     });
     if (!restored)
         return false;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -85,7 +86,7 @@ TEST_F(Guard, StartOffersCopiesOfEditorsThatAreGone)
 {
     const QString state = tempPath(QStringLiteral("state/quillora"));
     const QString path = tempPath(QStringLiteral("手紙.rtf"));
-    const QString copyPath = leaveCopy(state, path, "{\\rtf1\\ansi\\ansicpg932 \\'8e\\'e8\\'8e\\'86\\par}");
+    const QString copyPath = leaveCopy(state, path, "{\\rtf1\\ansi\\ansicpg932 \\fs28 \\'8e\\'e8\\'8e\\'86\\par}");
 
     // Later: nothing changes, the copy stays.
     m_dialogs.answerChoice(QStringLiteral("後で"));
@@ -105,6 +106,7 @@ TEST_F(Guard, StartOffersCopiesOfEditorsThatAreGone)
     EXPECT_EQ(w.CurFileName, path);
     EXPECT_TRUE(w.Memo1->modified());
     EXPECT_EQ(w.guard().recoveryCopy().copyPath(), copyPath);
+    EXPECT_EQ(w.FontSize->text(), QStringLiteral("14")) << "the toolbar shows the restored text at the caret";
 
     // A window closed with the user's answer takes its copy away.
     m_dialogs.answerMessage(MessageAnswer::No);
