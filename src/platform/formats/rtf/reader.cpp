@@ -813,7 +813,7 @@ private:
             // A break before the paragraph that a \par has just begun (none before the first).
             {"pagebb", Flag, 1,
              [](R &r, int p) {
-                 if (r.m_st.dest == Dest::Text && r.m_breakPending)
+                 if (r.m_st.dest == Dest::Text && r.m_breakPending && !r.m_table.inRow())
                      r.m_pageBefore = p != 0;
              }},
             {"chftn", Symbol, 0,
