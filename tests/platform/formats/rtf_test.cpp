@@ -822,6 +822,7 @@ TEST(RtfRoundTrip, BreaksInOddPlacesReadBackAsTheSameText)
         "{\\rtf1 a\\par\\par\\page b\\page\\par\\page\\sect\\par\\page}",
         "{\\rtf\\cell\\sect",
         "{\\rtf\\sect\\cell",
+        "{\\rtf{\\xe",
         "{\\rtf\\intbl\\\n\\pagebb",
         "{\\rtf a{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt b\\intbl c\\cell d}} e\\row}",
         "{\\rtf a\\page\\cell",

@@ -1063,8 +1063,9 @@ private:
             skipIgnored();
         }
         const auto size = static_cast<std::ptrdiff_t>(word.size());
+        // The word may end the data: nothing after it is read then.
         return m_end - p > size && p[0] == '\\' && std::memcmp(p + 1, word.data(), word.size()) == 0
-               && !isAsciiLetter(p[1 + size]);
+               && (m_end - p == size + 1 || !isAsciiLetter(p[1 + size]));
     }
 
     static QString markOf(std::string_view word)
