@@ -56,12 +56,9 @@ QString applicationTitle()
     // The application title lives on the main window's icon text (see ApplicationWindow).
     return ApplicationWindow::instance().title();
 }
-} // namespace
 
-MessageAnswer QtDialogService::message(QWidget *owner, const QString &text, const QString &caption,
-                                       MessageButtons buttons, MessageIcon icon)
+void prepare(QMessageBox &box, const QString &text, const QString &caption, MessageIcon icon)
 {
-    QMessageBox box(owner);
     box.setText(text);
     box.setWindowTitle(caption);
     switch (icon) {
@@ -71,6 +68,14 @@ MessageAnswer QtDialogService::message(QWidget *owner, const QString &text, cons
     case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
     }
+}
+} // namespace
+
+MessageAnswer QtDialogService::message(QWidget *owner, const QString &text, const QString &caption,
+                                       MessageButtons buttons, MessageIcon icon)
+{
+    QMessageBox box(owner);
+    prepare(box, text, caption, icon);
     if (buttons == MessageButtons::YesNoCancel || buttons == MessageButtons::YesNo) {
         QPushButton *yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         QPushButton *no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
@@ -95,15 +100,7 @@ int QtDialogService::choose(QWidget *owner, const QString &text, const QString &
                             MessageIcon icon, int escapeIndex)
 {
     QMessageBox box(owner);
-    box.setText(text);
-    box.setWindowTitle(caption);
-    switch (icon) {
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    }
+    prepare(box, text, caption, icon);
     QList<QPushButton *> pushButtons;
     for (const QString &label : buttons)
         pushButtons << box.addButton(label, QMessageBox::ActionRole);
