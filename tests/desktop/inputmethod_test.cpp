@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +62,17 @@ protected:
 
         DesktopSession::Options options{.windowManager = true, .dbus = true};
         if (im.asUser) {
+            // The user runs the editor from this build: every folder above it must let others pass
+            // (a clone made by `mktemp -d` is private to its owner).
+            for (QDir dir(QCoreApplication::applicationDirPath());;) {
+                struct stat st {};
+                if (::stat(QFile::encodeName(dir.absolutePath()).constData(), &st) == 0 && !(st.st_mode & S_IXOTH))
+                    GTEST_SKIP()
+                        << "the build lies in " << dir.absolutePath().toStdString()
+                        << ", which other users cannot enter, so the input method's user cannot run the editor";
+                if (!dir.cdUp())
+                    break;
+            }
             m_user = std::make_unique<TemporaryUser>();
             if (!m_user->ok())
                 GTEST_SKIP() << "this test runs the input method as an unprivileged user it creates, and "
